@@ -1,0 +1,20 @@
+#include "cdcat_format.h"
+
+namespace sorvelin {
+
+bool CdCatFormat::appendImportLine(const CatalogueLine& line, std::string& out) {
+  const std::string_view text = line.text;
+  const std::size_t secondBar = text.find('|', line.firstBar + 1);
+  if (secondBar == std::string_view::npos) return false;
+  const std::size_t pathBegin = line.driveMarker + 1;  // the backslash
+  const std::size_t pathEnd = text.find('|', pathBegin);
+  if (pathEnd == std::string_view::npos) return false;
+
+  out += line.firstField();
+  out += text.substr(pathBegin, pathEnd - pathBegin);
+  out += text.substr(line.firstBar + 1, secondBar - (line.firstBar + 1));
+  out += kTail;
+  return true;
+}
+
+}  // namespace sorvelin

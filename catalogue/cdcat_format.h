@@ -1,0 +1,18 @@
+#pragma once
+
+#include "import_format.h"
+
+namespace sorvelin {
+
+// CdCat's import format: first field, the path from the drive marker's backslash up to the
+// next bar, second field, then a fixed tail. Needs a second bar and a bar after the path.
+class CdCatFormat : public ImportFormat {
+ public:
+  static constexpr std::string_view kFileName = "import_cdcat.txt";
+  static constexpr std::string_view kTail = ";0;Jun 15 13:37 2005";
+
+  std::string_view fileName() const override { return kFileName; }
+  bool appendImportLine(const CatalogueLine& line, std::string& out) override;
+};
+
+}  // namespace sorvelin

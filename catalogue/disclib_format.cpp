@@ -1,0 +1,29 @@
+#include "disclib_format.h"
+
+#include "messages.h"
+
+namespace sorvelin {
+
+bool DisclibFormat::appendImportLine(const CatalogueLine& line, std::string& out) {
+  const std::string_view text = line.text;
+  const std::size_t d = line.driveMarker;
+  const bool barBeforeDriveLetter = d >= 2 && text[d - 2] == '|';
+  // The middle part runs from the first bar up to the bar before the drive letter. A line
+  // without that bar gets none, so that every import line depends on its own line alone.
+  std::string_view middle;
+  if (barBeforeDriveLetter) {
+    middle = text.substr(line.firstBar, d - 2 - line.firstBar);
+  } else {
+    messages_.plain(kBarCheckFailedText);
+  }
+
+  out += '"';
+  out += line.firstField();
+  out += '"';
+  out += middle;
+  out += '|';
+  out += text.substr(d + 1);
+  return true;
+}
+
+}  // namespace sorvelin

@@ -1,0 +1,71 @@
+#include "line_search.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "catalogue_walk.h"
+#include "line_chunk.h"
+
+namespace sorvelin {
+
+bool lineContains(std::string_view line, std::string_view text) {
+  if (line.empty()) return false;
+  return line.find(text) != std::string_view::npos;
+}
+
+void appendMatchingLines(std::string_view chunk, std::string_view text, ResultList& results) {
+  if (text.empty()) {
+    forEachLine(chunk, [&](std::string_view line) {
+      if (!line.empty()) results.append(line);
+      return true;
+    });
+    return;
+  }
+  // No line holds a CR, so such a text matches nothing.
+  if (text.find('\r') != std::string_view::npos) return;
+
+  // Search the whole run at once and cut out only the lines that hold a hit. A hit without a
+  // CR lies within one CR-delimited stretch; it is no match only when it starts on the LF of
+  // a CR LF, which is part of the line end.
+  const char* p = chunk.data();  // always the start of a line
+  const char* const end = p + chunk.size();
+  while (p < end) {
+    const auto* hit = static_cast<const char*>(::memmem(p, end - p, text.data(), text.size()));
+    if (!hit) return;
+    const char* lineBegin = p;
+    if (const auto* cr = static_cast<const char*>(::memrchr(p, '\r', hit - p))) {
+      lineBegin = cr + 1;
+      if (*lineBegin == '\n') ++lineBegin;  // cr < hit, so lineBegin <= hit < end
+    }
+    if (hit < lineBegin) {
+      p = lineBegin;
+      continue;
+    }
+    const char* const afterHit = hit + text.size();
+    const auto* cr = static_cast<const char*>(std::memchr(afterHit, '\r', end - afterHit));
+    const char* const lineEnd = cr ? cr : end;
+    results.append(std::string_view(lineBegin, lineEnd - lineBegin));
+    if (!cr) return;
+    p = cr + 1;
+    if (p < end && *p == '\n') ++p;
+  }
+}
+
+void runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
+                   MessageBox& messages) {
+  list.select(-1);
+  results.clear();
+  const int startIndex = list.selectedIndex();
+  const std::optional<std::string> text = searchText.text();
+
+  walkCatalogueFiles(list, startIndex, messages, [&](CatalogueReader& reader) {
+    std::string_view chunk;
+    while (reader.nextChunk(chunk)) {
+      if (text) appendMatchingLines(chunk, *text, results);
+    }
+    return true;
+  });
+}
+
+}  // namespace sorvelin

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+
+#include "catalogue_list.h"
+#include "message_box.h"
+#include "result_list.h"
+#include "search_text.h"
+
+namespace sorvelin {
+
+// Empties `results`, then appends every catalogue line that holds the search text as one
+// run of bytes, compared exactly, in walk order. An empty text matches every non-empty line.
+void runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
+                   MessageBox& messages);
+
+// True when `line` holds `text`; an empty text is held by every non-empty line.
+bool lineContains(std::string_view line, std::string_view text);
+
+// Appends to `results` every line of `chunk` (whole lines as CatalogueReader gives them) for
+// which lineContains() holds, each once, in order.
+void appendMatchingLines(std::string_view chunk, std::string_view text, ResultList& results);
+
+}  // namespace sorvelin

@@ -1,0 +1,134 @@
+#include "line_search.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue_reader.h"
+#include "fakes.h"
+#include "line_chunk.h"
+#include "temp_dir.h"
+
+namespace sorvelin {
+namespace {
+
+using testing::CallLog;
+using testing::FakeCatalogueList;
+using testing::FakeResultList;
+using testing::FakeSearchText;
+using testing::RecordingMessageBox;
+using testing::TempWorkingDir;
+using testing::writeFile;
+
+using Lines = std::vector<std::string>;
+
+class LineSearchTest : public ::testing::Test {
+ protected:
+  Lines search(std::optional<std::string> text, std::vector<std::string> names) {
+    FakeCatalogueList list(std::move(names), log_);
+    FakeSearchText searchText(std::move(text), log_);
+    runLineSearch(list, searchText, results_, messages_);
+    selectedAfter_ = list.selected();
+    return results_.lines;
+  }
+
+  TempWorkingDir dir_;
+  CallLog log_;
+  RecordingMessageBox messages_{log_};
+  FakeResultList results_{log_};
+  int selectedAfter_ = -2;
+};
+
+struct SearchCase {
+  const char* name;
+  std::string text;
+  Lines found;
+};
+
+TEST_F(LineSearchTest, FindsLinesHoldingTheTextExactly) {
+  writeFile("a.sorv", "Disc|Label|C:\\Foo\r\n\r\ndisc|label|D:\\foo bar\r\nsame\r\nx\ny\r\nlast");
+  writeFile("b.sorv", "same\r\r\n");
+  const SearchCase cases[] = {
+      {"upper case matches only upper case", "Foo", {"Disc|Label|C:\\Foo"}},
+      {"lower case matches only lower case", "foo", {"disc|label|D:\\foo bar"}},
+      {"a leading blank is part of the text", " bar", {"disc|label|D:\\foo bar"}},
+      {"a trailing blank is part of the text", "foo ", {"disc|label|D:\\foo bar"}},
+      {"bars match across fields", "c|L", {"Disc|Label|C:\\Foo"}},
+      {"empty text matches every non-empty line",
+       "",
+       {"Disc|Label|C:\\Foo", "disc|label|D:\\foo bar", "same", "x\ny", "last", "same"}},
+      {"identical lines in two files are both listed", "same", {"same", "same"}},
+      {"an LF inside a line matches", "x\ny", {"x\ny"}},
+      {"a text across a CR LF line end matches nothing", "same\r\nx", {}},
+      {"the LF of a CR LF is no part of the next line", "\nx", {}},
+      {"a text longer than every line", std::string(100, 'a'), {}},
+      {"no line holds the text", "zzz", {}},
+      {"a line holding the text twice is listed once",
+       "o",
+       {"Disc|Label|C:\\Foo", "disc|label|D:\\foo bar"}},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(search(c.text, {"a.sorv", "b.sorv"}), c.found);
+    EXPECT_EQ(selectedAfter_, 1);
+  }
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(LineSearchTest, FollowsTheCallingOrderOfASearch) {
+  writeFile("a.sorv", "x");
+  search("x", {"a.sorv"});
+  EXPECT_EQ(log_, (CallLog{"select -1", "clear results", "selectedIndex", "read search text",
+                           "count", "select 0", "selectedName", "count"}));
+}
+
+TEST_F(LineSearchTest, SecondSearchEmptiesTheResultsAlsoWhenItFindsNothing) {
+  writeFile("a.sorv", "abc\r\nabd");
+  EXPECT_EQ(search("ab", {"a.sorv"}), (Lines{"abc", "abd"}));
+  EXPECT_EQ(search("zz", {"a.sorv"}), Lines{});
+}
+
+TEST_F(LineSearchTest, TextThatCannotBeRepresentedMatchesNothingButTheWalkStillRuns) {
+  writeFile("a.sorv", "?\r\nabc");
+  EXPECT_EQ(search(std::nullopt, {"a.sorv", "gone.sorv"}), Lines{});
+  EXPECT_EQ(selectedAfter_, 1);
+  EXPECT_EQ(messages_.shown.size(), 1u);  // the missing file is still reported
+}
+
+TEST_F(LineSearchTest, WithoutCatalogueFilesTheResultsStayEmpty) {
+  results_.lines = {"from an earlier search"};
+  EXPECT_EQ(search("", {}), Lines{});
+  EXPECT_EQ(selectedAfter_, -1);
+}
+
+TEST_F(LineSearchTest, MatchSpanningTheEndOfAReadBlockIsFound) {
+  const std::size_t block = CatalogueReader::kBlockSize;
+  std::string bytes(block - 10, 'x');
+  bytes += "\r\n12345NEEDLE6789\r\n";  // the text runs over the end of the first block
+  bytes += std::string(block, 'y') + "NEEDLE";
+  writeFile("a.sorv", bytes);
+  EXPECT_EQ(search("NEEDLE", {"a.sorv"}),
+            (Lines{"12345NEEDLE6789", std::string(block, 'y') + "NEEDLE"}));
+}
+
+// The block search must agree with testing each line on its own.
+TEST(AppendMatchingLines, AgreesWithTheLinePredicate) {
+  const std::string chunk = "ab\r\n\nab\rab\n\r\r\nba\r\nb\r\nxab";
+  CallLog log;
+  for (const char* text : {"", "a", "b", "ab", "\n", "\na", "b\n", "\r", "ba\r", "xab", "abc"}) {
+    SCOPED_TRACE(text);
+    FakeResultList results(log);
+    appendMatchingLines(chunk, text, results);
+    Lines expected;
+    forEachLine(chunk, [&](std::string_view line) {
+      if (lineContains(line, text)) expected.emplace_back(line);
+      return true;
+    });
+    EXPECT_EQ(results.lines, expected);
+  }
+}
+
+}  // namespace
+}  // namespace sorvelin

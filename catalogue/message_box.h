@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+namespace sorvelin {
+
+// Modal message boxes with one OK button. Each call returns when the user has dismissed the
+// box. Texts are bytes in the system's code page.
+class MessageBox {
+ public:
+  virtual ~MessageBox() = default;
+
+  // Information icon and the given title.
+  virtual void information(std::string_view text, std::string_view title) = 0;
+  // No icon; the box bears the program's application title.
+  virtual void plain(std::string_view text) = 0;
+  // Warning icon and the application title: a problem the operation went on after.
+  virtual void warning(std::string_view text) = 0;
+  // Error icon and the application title: a problem that ended the operation.
+  virtual void error(std::string_view text) = 0;
+};
+
+}  // namespace sorvelin

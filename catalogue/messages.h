@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sorvelin {
+
+// Title of the message that ends a conversion.
+inline constexpr std::string_view kResultTitle = "Log";
+// Shown for a Disclib line whose drive letter has no bar before it.
+inline constexpr std::string_view kBarCheckFailedText = "Komischer Fehler";
+
+// " <count> Entry not converted".
+std::string conversionResultText(std::uint64_t unconverted);
+// Cannot read catalogue file "<name>": <reason>
+std::string cannotReadCatalogueText(std::string_view name, int errnum);
+// Cannot write import file "<name>": <reason>
+std::string cannotWriteImportText(std::string_view name, int errnum);
+
+}  // namespace sorvelin
