@@ -71,8 +71,10 @@ bool ImportFile::create(std::string_view name, int& errnum) {
 }
 
 bool ImportFile::endLine() {
+  // Writing out before the line end is added keeps a very long line from being copied into
+  // a buffer twice its size just for two more bytes.
+  if (pending_.size() >= kFlushSize && !writePending()) return false;
   pending_ += "\r\n";
-  if (pending_.size() >= kFlushSize) return writePending();
   return writeError_ == 0;
 }
 

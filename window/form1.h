@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "message_box.h"
+
+class QLineEdit;
+class QListView;
+class QPushButton;
+
+namespace sorvelin {
+
+class ByteListModel;
+class LineEditSearchText;
+class ViewCatalogueList;
+
+// The program's one window: the search text Text1 with its button Command1, the results
+// List1, the catalogue files datei1 (filled once, from the working directory), and the
+// buttons Command2 (Disclib), Command3 (CdCat) and Command4 (About). Only the buttons' clicks
+// start anything, and each runs its operation to the end before the window takes its next
+// event.
+class Form1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A window whose message boxes are modal boxes over it.
+  Form1();
+  // A window whose message boxes all go to `messages`.
+  explicit Form1(std::unique_ptr<MessageBox> messages);
+  ~Form1() override;
+
+ private slots:
+  void search();
+  void convertToDisclib();
+  void convertToCdCat();
+  void about();
+
+ private:
+  void createControls();
+  void fillCatalogueList();
+
+  std::unique_ptr<MessageBox> messages_;
+  QLineEdit* text1_ = nullptr;
+  QPushButton* command1_ = nullptr;
+  QListView* list1_ = nullptr;
+  QListView* datei1_ = nullptr;
+  QPushButton* command2_ = nullptr;
+  QPushButton* command3_ = nullptr;
+  QPushButton* command4_ = nullptr;
+  ByteListModel* results_ = nullptr;
+  ByteListModel* catalogueNames_ = nullptr;
+  std::unique_ptr<ViewCatalogueList> catalogue_;
+  std::unique_ptr<LineEditSearchText> searchText_;
+};
+
+}  // namespace sorvelin

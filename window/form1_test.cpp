@@ -1,0 +1,544 @@
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "about_text.h"
+#include "app_settings.h"
+#include "form1.h"
+#include "test_working_dir.h"
+
+using sorvelin::Form1;
+using sorvelin::testing::readFile;
+using sorvelin::testing::TestWorkingDir;
+using sorvelin::testing::writeFile;
+
+namespace {
+
+struct Shown {
+  QString kind;  // "information", "plain", "warning" or "error"
+  QString text;
+  QString title;
+  bool operator==(const Shown&) const = default;
+};
+
+// Records every message box the window asks for instead of showing it.
+class RecordingMessageBox : public sorvelin::MessageBox {
+ public:
+  explicit RecordingMessageBox(std::vector<Shown>& shown) : shown_(shown) {}
+  void information(std::string_view text, std::string_view title) override {
+    record("information", text, title);
+  }
+  void plain(std::string_view text) override { record("plain", text, {}); }
+  void warning(std::string_view text) override { record("warning", text, {}); }
+  void error(std::string_view text) override { record("error", text, {}); }
+
+ private:
+  void record(const char* kind, std::string_view text, std::string_view title) {
+    shown_.push_back({QString::fromLatin1(kind), QString::fromLocal8Bit(text.data(), text.size()),
+                      QString::fromLocal8Bit(title.data(), title.size())});
+  }
+  std::vector<Shown>& shown_;
+};
+
+QString fromSetting(std::string_view text) {
+  return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+// The window's controls, looked up by their object names.
+struct Controls {
+  explicit Controls(QWidget& form)
+      : text1(form.findChild<QLineEdit*>("Text1")),
+        command1(form.findChild<QPushButton*>("Command1")),
+        list1(form.findChild<QListView*>("List1")),
+        datei1(form.findChild<QListView*>("datei1")),
+        command2(form.findChild<QPushButton*>("Command2")),
+        command3(form.findChild<QPushButton*>("Command3")),
+        command4(form.findChild<QPushButton*>("Command4")) {}
+  bool found() const {
+    return text1 && command1 && list1 && datei1 && command2 && command3 && command4;
+  }
+  QLineEdit* text1;
+  QPushButton* command1;
+  QListView* list1;
+  QListView* datei1;
+  QPushButton* command2;
+  QPushButton* command3;
+  QPushButton* command4;
+};
+
+QStringList rows(const QListView& view) {
+  QStringList texts;
+  for (int row = 0; row < view.model()->rowCount(); ++row)
+    texts << view.model()->index(row, 0).data().toString();
+  return texts;
+}
+
+// Row of the selected entry, -1 when none is.
+int selectedRow(const QListView& view) {
+  const QModelIndexList selected = view.selectionModel()->selectedRows();
+  return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+// Selects `row` as a user does, by a click on it.
+void clickRow(QListView& view, int row) {
+  const QRect rect = view.visualRect(view.model()->index(row, 0));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+const char kCatalogueA[] =
+    "D1|Label|C:\\dir\\file.txt|10|2005-06-15\r\n"
+    "D1|Label|no drive|0|x\r\n";
+const char kCatalogueB[] =
+    "D2|Other|E:\\x.doc|5|d\r\n"
+    "D3|Bad| F:\\y|1|d\r\n";
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init();
+  void cleanup();
+
+  void isFixedPlainTopLevelWindow();
+  void controlsSitAtTheirPlaces_data();
+  void controlsSitAtTheirPlaces();
+  void opensEmptyWithFocusInText1();
+  void tabVisitsEveryControlInOrder_data();
+  void tabVisitsEveryControlInOrder();
+  void enterAndEscapePressNoButton_data();
+  void enterAndEscapePressNoButton();
+  void searchListsMatchingLinesOfEveryFile();
+  void unencodableSearchTextMatchesNothing();
+  void conversionConvertsEveryFile_data();
+  void conversionConvertsEveryFile();
+  void aboutShowsCreditReadmeAndHomepage();
+  void realMessageBoxesShowIconTitleAndText();
+  void controlsSpeakToScreenReaders();
+  void closingAsksNothing();
+
+ private:
+  std::unique_ptr<Form1> shownForm();
+
+  std::unique_ptr<TestWorkingDir> dir_;
+  std::vector<Shown> shown_;
+};
+
+void Form1Test::init() {
+  dir_ = std::make_unique<TestWorkingDir>();
+  shown_.clear();
+}
+
+void Form1Test::cleanup() { dir_.reset(); }
+
+// A window over the working directory that records its messages, shown and active.
+std::unique_ptr<Form1> Form1Test::shownForm() {
+  auto form = std::make_unique<Form1>(std::make_unique<RecordingMessageBox>(shown_));
+  form->show();
+  if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
+  return form;
+}
+
+void Form1Test::isFixedPlainTopLevelWindow() {
+  auto form = shownForm();
+  QVERIFY(form->isWindow());
+  QVERIFY(!qobject_cast<QDialog*>(form.get()));
+  QCOMPARE(form->windowTitle(), QStringLiteral("Sorvelin Converter 1.0"));
+  QCOMPARE(form->geometry(), QRect(76, 101, 721, 334));
+  QCOMPARE(form->minimumSize(), QSize(721, 334));
+  QCOMPARE(form->maximumSize(), QSize(721, 334));
+
+  const Qt::WindowFlags flags = form->windowFlags();
+  QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+  QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+  QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+
+  const QList<QSize> iconSizes = form->windowIcon().availableSizes();
+  QVERIFY2(iconSizes.contains(QSize(16, 16)), "no 16 by 16 icon");
+  QVERIFY2(iconSizes.contains(QSize(32, 32)), "no 32 by 32 icon");
+
+  // Every control uses the window system's font and colours.
+  QList<QWidget*> widgets = form->findChildren<QWidget*>();
+  widgets << form.get();
+  for (QWidget* widget : widgets) {
+    QVERIFY2(!widget->testAttribute(Qt::WA_SetFont), qPrintable(widget->objectName()));
+    QVERIFY2(!widget->testAttribute(Qt::WA_SetPalette), qPrintable(widget->objectName()));
+  }
+}
+
+void Form1Test::controlsSitAtTheirPlaces_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QRect>("rect");
+  QTest::addColumn<QString>("caption");
+  QTest::newRow("Text1") << "Text1" << QRect(8, 8, 545, 33) << "";
+  QTest::newRow("Command1") << "Command1" << QRect(560, 8, 153, 33) << "Search";
+  QTest::newRow("List1") << "List1" << QRect(8, 48, 545, 238) << "";
+  QTest::newRow("datei1") << "datei1" << QRect(560, 48, 153, 238) << "";
+  QTest::newRow("Command2") << "Command2" << QRect(8, 296, 233, 33)
+                            << "Convert to Disclib Importfile";
+  QTest::newRow("Command3") << "Command3" << QRect(248, 296, 233, 33)
+                            << "Convert to CdCat Importfile";
+  QTest::newRow("Command4") << "Command4" << QRect(488, 296, 225, 33) << "About";
+}
+
+void Form1Test::controlsSitAtTheirPlaces() {
+  QFETCH(QString, name);
+  QFETCH(QRect, rect);
+  QFETCH(QString, caption);
+  auto form = shownForm();
+  auto* control = form->findChild<QWidget*>(name);
+  QVERIFY(control);
+  QCOMPARE(control->parentWidget(), form.get());
+  QCOMPARE(control->geometry(), rect);
+  QVERIFY(control->isVisible());
+  if (auto* button = qobject_cast<QPushButton*>(control)) {
+    QCOMPARE(button->text(), caption);
+    QVERIFY(!button->isDefault());
+    QVERIFY(!button->autoDefault());
+  } else if (auto* list = qobject_cast<QListView*>(control)) {
+    QVERIFY(list->uniformItemSizes());
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+  } else {
+    auto* edit = qobject_cast<QLineEdit*>(control);
+    QVERIFY(edit);
+    // No length limit of its own (a line edit keeps 32767 characters unless told otherwise).
+    const QString longText(40000, QLatin1Char('x'));
+    edit->setText(longText);
+    QCOMPARE(edit->text(), longText);
+  }
+}
+
+void Form1Test::opensEmptyWithFocusInText1() {
+  QVERIFY(writeFile("b.sorv", kCatalogueB));
+  QVERIFY(writeFile("a.sorv", kCatalogueA));
+  auto form = shownForm();
+  Controls c(*form);
+  QVERIFY(c.found());
+  QCOMPARE(QApplication::focusWidget(), c.text1);
+  QVERIFY(c.text1->text().isEmpty());
+  QCOMPARE(c.list1->model()->rowCount(), 0);
+  QCOMPARE(rows(*c.datei1), QStringList({"a.sorv", "b.sorv"}));
+  QCOMPARE(selectedRow(*c.datei1), -1);
+  QVERIFY(shown_.empty());
+  QVERIFY(!QFile::exists("import_cdcat.txt"));
+  QVERIFY(!QFile::exists("import_disclib.txt"));
+}
+
+void Form1Test::tabVisitsEveryControlInOrder_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QStringList>("visited");
+  QTest::newRow("Tab") << int(Qt::Key_Tab)
+                       << QStringList({"Command1", "List1", "datei1", "Command2", "Command3",
+                                       "Command4", "Text1"});
+  QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab)
+                             << QStringList({"Command4", "Command3", "Command2", "datei1", "List1",
+                                             "Command1", "Text1"});
+}
+
+void Form1Test::tabVisitsEveryControlInOrder() {
+  QFETCH(int, key);
+  QFETCH(QStringList, visited);
+  QVERIFY(writeFile("a.sorv", kCatalogueA));
+  auto form = shownForm();
+  QStringList names;
+  for (int press = 0; press < visited.size(); ++press) {
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key(key));
+    QVERIFY(QApplication::focusWidget());
+    names << QApplication::focusWidget()->objectName();
+  }
+  QCOMPARE(names, visited);
+}
+
+void Form1Test::enterAndEscapePressNoButton_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<int>("key");
+  const char* controls[] = {"Text1",    "Command1", "List1",   "datei1",
+                            "Command2", "Command3", "Command4"};
+  const std::pair<const char*, int> keys[] = {
+      {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Escape", Qt::Key_Escape}};
+  for (const char* control : controls)
+    for (const auto& [keyName, key] : keys)
+      QTest::addRow("%s in %s", keyName, control) << QString::fromLatin1(control) << key;
+}
+
+void Form1Test::enterAndEscapePressNoButton() {
+  QFETCH(QString, control);
+  QFETCH(int, key);
+  QVERIFY(writeFile("a.sorv", kCatalogueA));
+  auto form = shownForm();
+  Controls c(*form);
+  QVERIFY(c.found());
+  auto* target = form->findChild<QWidget*>(control);
+  QVERIFY(target);
+  target->setFocus(Qt::TabFocusReason);
+  QCOMPARE(QApplication::focusWidget(), target);
+
+  QTest::keyClick(target, Qt::Key(key));
+  QCoreApplication::processEvents();
+
+  // A search would have filled List1 (the empty text matches every line) and a walk would
+  // have left the file selected; a conversion or About would have shown a message.
+  QVERIFY(shown_.empty());
+  QCOMPARE(c.list1->model()->rowCount(), 0);
+  QCOMPARE(selectedRow(*c.datei1), -1);
+  QVERIFY(!QFile::exists("import_cdcat.txt"));
+  QVERIFY(!QFile::exists("import_disclib.txt"));
+  QVERIFY(form->isVisible());
+}
+
+void Form1Test::searchListsMatchingLinesOfEveryFile() {
+  QVERIFY(writeFile("a.sorv", kCatalogueA));
+  QVERIFY(writeFile("b.sorv", kCatalogueB));
+  QVERIFY(writeFile("c.sorv", "D4|Label|G:\\z|1|d\r\n"));
+  auto form = shownForm();
+  Controls c(*form);
+  QVERIFY(c.found());
+
+  QTest::keyClicks(c.text1, "Label|");
+  clickRow(*c.datei1, 1);  // a selection by hand steers nothing
+  QCOMPARE(selectedRow(*c.datei1), 1);
+  QTest::mouseClick(c.command1, Qt::LeftButton);
+
+  QCOMPARE(rows(*c.list1), QStringList({"D1|Label|C:\\dir\\file.txt|10|2005-06-15",
+                                        "D1|Label|no drive|0|x", "D4|Label|G:\\z|1|d"}));
+  QCOMPARE(selectedRow(*c.list1), -1);
+  QCOMPARE(selectedRow(*c.datei1), 2);
+  QCOMPARE(c.text1->text(), QStringLiteral("Label|"));
+  QVERIFY(shown_.empty());
+  QVERIFY(!QFile::exists("import_cdcat.txt"));
+  QVERIFY(!QFile::exists("import_disclib.txt"));
+
+  // A second search replaces the results, also when it finds nothing.
+  c.text1->setText(QStringLiteral("nowhere"));
+  QTest::mouseClick(c.command1, Qt::LeftButton);
+  QCOMPARE(c.list1->model()->rowCount(), 0);
+}
+
+void Form1Test::unencodableSearchTextMatchesNothing() {
+  QVERIFY(writeFile("a.sorv", "a?b|c|C:\\x\r\n"));
+  auto form = shownForm();
+  Controls c(*form);
+  QVERIFY(c.found());
+
+  // "?" itself finds the line, so the encoder's stand-in for the surrogate would too.
+  c.text1->setText(QStringLiteral("?"));
+  QTest::mouseClick(c.command1, Qt::LeftButton);
+  QCOMPARE(c.list1->model()->rowCount(), 1);
+
+  // Lone surrogates have no encoding: a high one at the end, a low one amid other text.
+  for (const QString& text : {QString(QChar(0xD800)), "a" + QString(QChar(0xDC00)) + "b"}) {
+    c.text1->setText(text);
+    if (c.text1->text() != text) QSKIP("the line edit does not keep a lone surrogate");
+    QTest::mouseClick(c.command1, Qt::LeftButton);
+    QCOMPARE(c.list1->model()->rowCount(), 0);
+    QCOMPARE(selectedRow(*c.datei1), 0);
+  }
+}
+
+void Form1Test::conversionConvertsEveryFile_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("importFile");
+  QTest::addColumn<QString>("otherImportFile");
+  QTest::addColumn<QByteArray>("content");
+  QTest::addColumn<QStringList>("messages");  // kind, text and title of each box in turn
+
+  QTest::newRow("CdCat") << "Command3"
+                         << "import_cdcat.txt"
+                         << "import_disclib.txt"
+                         << QByteArray(
+                                "D1\\dir\\file.txtLabel;0;Jun 15 13:37 2005\r\n"
+                                "D2\\x.docOther;0;Jun 15 13:37 2005\r\n"
+                                "D3\\yBad;0;Jun 15 13:37 2005\r\n")
+                         << QStringList({"information", " 1 Entry not converted", "Log"});
+  QTest::newRow("Disclib") << "Command2"
+                           << "import_disclib.txt"
+                           << "import_cdcat.txt"
+                           << QByteArray(
+                                  "\"D1\"|Label|\\dir\\file.txt|10|2005-06-15\r\n"
+                                  "\"D2\"|Other|\\x.doc|5|d\r\n"
+                                  "\"D3\"|\\y|1|d\r\n")
+                           << QStringList({"plain", "Komischer Fehler", "",  //
+                                           "information", " 1 Entry not converted", "Log"});
+}
+
+void Form1Test::conversionConvertsEveryFile() {
+  QFETCH(QString, button);
+  QFETCH(QString, importFile);
+  QFETCH(QString, otherImportFile);
+  QFETCH(QByteArray, content);
+  QFETCH(QStringList, messages);
+  QVERIFY(writeFile("a.sorv", kCatalogueA));
+  QVERIFY(writeFile("b.sorv", kCatalogueB));
+  auto form = shownForm();
+  Controls c(*form);
+  QVERIFY(c.found());
+
+  // Results of an earlier search stay in List1 through a conversion.
+  c.text1->setText(QStringLiteral("D2"));
+  QTest::mouseClick(c.command1, Qt::LeftButton);
+  const QStringList results = rows(*c.list1);
+  QCOMPARE(results, QStringList({"D2|Other|E:\\x.doc|5|d"}));
+
+  clickRow(*c.datei1, 0);  // converts every file all the same
+  QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton);
+
+  QCOMPARE(readFile(importFile), content);
+  QVERIFY(!QFile::exists(otherImportFile));
+  QStringList seen;
+  for (const Shown& shown : shown_) seen << shown.kind << shown.text << shown.title;
+  QCOMPARE(seen, messages);
+  QCOMPARE(selectedRow(*c.datei1), 1);
+  QCOMPARE(rows(*c.list1), results);
+}
+
+void Form1Test::aboutShowsCreditReadmeAndHomepage() {
+  QVERIFY(writeFile("a.sorv", kCatalogueA));
+  auto form = shownForm();
+  Controls c(*form);
+  QVERIFY(c.found());
+  QTest::mouseClick(c.command4, Qt::LeftButton);
+
+  const QString expected = fromSetting(sorvelin::settings::kCreditLine) +
+                           "\n\r\n\rPlease read readme.txt for more information\n\r" +
+                           "or visit homepage at " + fromSetting(sorvelin::settings::kHomepage);
+  QCOMPARE(shown_, std::vector<Shown>({{"information", expected, "Sorvelin Converter 1.0"}}));
+  QVERIFY(!fromSetting(sorvelin::settings::kCreditLine).isEmpty());
+  QVERIFY(!fromSetting(sorvelin::settings::kHomepage).isEmpty());
+  // About changes nothing in the window or on disk.
+  QCOMPARE(selectedRow(*c.datei1), -1);
+  QCOMPARE(c.list1->model()->rowCount(), 0);
+  QVERIFY(!QFile::exists("import_cdcat.txt"));
+  QVERIFY(!QFile::exists("import_disclib.txt"));
+}
+
+void Form1Test::realMessageBoxesShowIconTitleAndText() {
+  QVERIFY(writeFile("a.sorv", "A|B D:\\x\r\n"));  // fails the Disclib bar check
+  Form1 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  Controls c(form);
+  QVERIFY(c.found());
+
+  struct Seen {
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+    bool overForm;
+    bool onlyOk;
+  };
+  std::vector<Seen> seen;
+  QStringList strangers;
+  QTimer poll;
+  poll.setInterval(10);
+  connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) {
+      strangers << modal->metaObject()->className();
+      modal->close();
+      return;
+    }
+    seen.push_back({box->icon(), box->windowTitle(), box->text(), box->parentWidget() == &form,
+                    box->buttons().size() == 1 && box->button(QMessageBox::Ok)});
+    box->button(QMessageBox::Ok)->click();
+  });
+  poll.start();
+  QTest::mouseClick(c.command4, Qt::LeftButton);
+  QTest::mouseClick(c.command2, Qt::LeftButton);
+  poll.stop();
+
+  QVERIFY2(strangers.isEmpty(), qPrintable(strangers.join(", ")));
+  QCOMPARE(seen.size(), std::size_t(3));
+  const QString about = QString::fromLatin1(sorvelin::aboutText());
+  const std::vector<std::tuple<QMessageBox::Icon, QString, QString>> expected = {
+      {QMessageBox::Information, "Sorvelin Converter 1.0", about},
+      {QMessageBox::NoIcon, fromSetting(sorvelin::settings::kApplicationTitle), "Komischer Fehler"},
+      {QMessageBox::Information, "Log", " 0 Entry not converted"},
+  };
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    QCOMPARE(seen[i].icon, std::get<0>(expected[i]));
+    QCOMPARE(seen[i].title, std::get<1>(expected[i]));
+    QCOMPARE(seen[i].text, std::get<2>(expected[i]));
+    QVERIFY(seen[i].overForm);
+    QVERIFY(seen[i].onlyOk);
+  }
+}
+
+void Form1Test::controlsSpeakToScreenReaders() {
+  QVERIFY(writeFile("a.sorv", kCatalogueA));
+  QVERIFY(writeFile("b.sorv", kCatalogueB));
+  auto form = shownForm();
+  Controls c(*form);
+  QVERIFY(c.found());
+  const std::pair<QWidget*, QString> names[] = {
+      {c.text1, "Search text"},
+      {c.command1, "Search"},
+      {c.list1, "Search results"},
+      {c.datei1, "Catalogue files"},
+      {c.command2, "Convert to Disclib Importfile"},
+      {c.command3, "Convert to CdCat Importfile"},
+      {c.command4, "About"},
+  };
+  for (const auto& [widget, name] : names) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+  }
+
+  c.text1->setText(QStringLiteral("D2"));
+  QTest::mouseClick(c.command1, Qt::LeftButton);
+
+  const std::tuple<QListView*, QStringList, int> lists[] = {
+      {c.datei1, {"a.sorv", "b.sorv"}, 1},
+      {c.list1, {"D2|Other|E:\\x.doc|5|d"}, -1},
+  };
+  for (const auto& [view, entries, selected] : lists) {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->childCount(), int(entries.size()));
+    for (int row = 0; row < entries.size(); ++row) {
+      QAccessibleInterface* item = list->child(row);
+      QVERIFY(item);
+      QCOMPARE(item->role(), QAccessible::ListItem);
+      QCOMPARE(item->text(QAccessible::Name), entries[row]);
+      QCOMPARE(bool(item->state().selected), row == selected);
+    }
+  }
+}
+
+void Form1Test::closingAsksNothing() {
+  QVERIFY(writeFile("a.sorv", kCatalogueA));
+  auto form = shownForm();
+  Controls c(*form);
+  QVERIFY(c.found());
+  QTest::mouseClick(c.command3, Qt::LeftButton);
+  const QByteArray written = readFile("import_cdcat.txt");
+  shown_.clear();
+
+  // The program ends when its last window closes; nothing may hold the window open.
+  QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+  QVERIFY(form->testAttribute(Qt::WA_QuitOnClose));
+  QVERIFY(form->close());
+  QVERIFY(!form->isVisible());
+  QVERIFY(shown_.empty());
+  QCOMPARE(readFile("import_cdcat.txt"), written);
+}
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
