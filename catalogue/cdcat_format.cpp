@@ -10,6 +10,8 @@ bool CdCatFormat::appendImportLine(const CatalogueLine& line, std::string& out) 
   const std::size_t pathEnd = text.find('|', pathBegin);
   if (pathEnd == std::string_view::npos) return false;
 
+  // One allocation of the right size, should the line be far longer than the buffer.
+  out.reserve(out.size() + text.size() + kTail.size());
   out += line.firstField();
   out += text.substr(pathBegin, pathEnd - pathBegin);
   out += text.substr(line.firstBar + 1, secondBar - (line.firstBar + 1));

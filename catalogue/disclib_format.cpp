@@ -17,6 +17,9 @@ bool DisclibFormat::appendImportLine(const CatalogueLine& line, std::string& out
     messages_.plain(kBarCheckFailedText);
   }
 
+  // One allocation of the right size, should the line be far longer than the buffer: the
+  // import line adds at most the two quotes and a bar.
+  out.reserve(out.size() + text.size() + 3);
   out += '"';
   out += line.firstField();
   out += '"';

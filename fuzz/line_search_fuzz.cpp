@@ -1,0 +1,47 @@
+// The block search over a run of lines finds exactly the lines that the line predicate holds
+// for, in order; every hit holds the text; and the lines and the predicate agree with versions
+// written straight from the line rules and the 1-based find.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fakes.h"
+#include "fuzz_check.h"
+#include "line_chunk.h"
+#include "line_search.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace sorvelin::fuzz;
+  if (size < 1) return 0;
+  // Short texts, so that hits are common; the first byte gives the length.
+  const std::size_t textLength = std::min<std::size_t>(data[0] % 8, size - 1);
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, textLength);
+  const std::string_view chunk(reinterpret_cast<const char*>(data) + 1 + textLength,
+                               size - 1 - textLength);
+
+  std::vector<std::string> lines;
+  sorvelin::forEachLine(chunk, [&](std::string_view line) {
+    lines.emplace_back(line);
+    return true;
+  });
+  check(lines == referenceLines(chunk), "forEachLine follows the line rules");
+
+  std::vector<std::string> expected;
+  for (const std::string& line : lines) {
+    const bool contains = sorvelin::lineContains(line, text);
+    check(contains == (findFrom(line, 1, text) > 0), "lineContains is a find from position 1");
+    if (contains) expected.push_back(line);
+  }
+
+  sorvelin::testing::CallLog log;
+  sorvelin::testing::FakeResultList results(log);
+  sorvelin::appendMatchingLines(chunk, text, results);
+  check(results.lines == expected, "block search finds the lines the predicate holds for");
+  for (const std::string& hit : results.lines) {
+    check(!hit.empty() && hit.find(text) != std::string::npos, "every hit holds the text");
+  }
+  return 0;
+}

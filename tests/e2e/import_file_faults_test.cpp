@@ -1,0 +1,113 @@
+// Import files that cannot be created or written, end to end: one error names the file and the
+// reason, no result message claims success, whatever stood under the import file's name is
+// left byte for byte as it was, and no temporary file stays behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_size_limit.h"
+#include "operation.h"
+#include "temp_dir.h"
+
+namespace sorvelin::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// An earlier import file with bytes that a text round trip would change.
+const std::string kEarlier("earlier import\r\n\0\xff\n", 19);
+
+// `count` catalogue lines that both formats convert, 44 bytes each.
+std::string convertibleLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "disc|label|C:\\some\\path\\file.ext|123|date\r\n";
+  return text;
+}
+
+struct ImportFault {
+  const char* what;
+  Operation operation;
+  int catalogueLines;
+  void (*make)(const std::string& importFile);  // prepares the import file's place
+  std::optional<rlim_t> fileSizeLimit;          // bytes, when the disk is to fill up
+  const char* reason;
+};
+
+TEST(ImportFileFaults, FailedImportIsReportedAndLeavesWhatWasThere) {
+  const auto earlierFile = [](const std::string& name) { writeFile(name, kEarlier); };
+  const ImportFault faults[] = {
+      {"the Disclib import file is a directory", Operation::kDisclib, 3,
+       [](const std::string& name) {
+         ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
+         writeFile(name + "/inside", kEarlier);
+       },
+       std::nullopt, "Is a directory"},
+      // Opening a FIFO for writing would wait for a reader that never comes.
+      {"the CdCat import file is a FIFO", Operation::kCdCat, 3,
+       [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); }, std::nullopt,
+       "No such device or address"},
+      // Far more than one buffer of import lines: writes fail while the walk is still going.
+      {"the disk fills while Disclib lines are written", Operation::kDisclib, 20000, earlierFile,
+       64 * 1024, "File too large"},
+      // Less than one buffer: nothing is written before the end, where the write fails.
+      {"the disk fills with the last CdCat lines", Operation::kCdCat, 2000, earlierFile, 32 * 1024,
+       "File too large"},
+      {"the disk has no room for a single byte", Operation::kDisclib, 1, earlierFile, 0,
+       "File too large"},
+  };
+  for (const ImportFault& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    TempWorkingDir dir;
+    const std::string importFile = importFileName(fault.operation);
+    writeFile("a.sorv", convertibleLines(fault.catalogueLines));
+    fault.make(importFile);
+    struct stat before;
+    ASSERT_EQ(::stat(importFile.c_str(), &before), 0);
+
+    Outcome outcome;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (fault.fileSizeLimit) limit.emplace(*fault.fileSizeLimit);
+      outcome = runOperation(fault.operation, {"a.sorv"});
+    }
+
+    EXPECT_EQ(
+        outcome.messages,
+        (std::vector<Message>{
+            {"error", "Cannot write import file \"" + importFile + "\": " + fault.reason, ""}}));
+    EXPECT_EQ(directoryEntries(), (Lines{"a.sorv", importFile})) << "no temporary file is left";
+    struct stat after;
+    ASSERT_EQ(::stat(importFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the import file's place was not replaced";
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_TRUE(readFile(importFile) == kEarlier);
+    } else if (S_ISDIR(after.st_mode)) {
+      EXPECT_TRUE(readFile(importFile + "/inside") == kEarlier);
+    }
+  }
+}
+
+// A later run that has room again replaces the earlier file: the failure left nothing that
+// stands in its way.
+TEST(ImportFileFaults, RunAfterAFullDiskSucceeds) {
+  TempWorkingDir dir;
+  writeFile("a.sorv", convertibleLines(2000));
+  writeFile("import_cdcat.txt", kEarlier);
+  {
+    FileSizeLimit limit(1024);
+    EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}).messages.at(0).kind, "error");
+  }
+  EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}).messages, std::vector{resultMessage("0")});
+  std::string expected;
+  for (int i = 0; i < 2000; ++i)
+    expected += "disc\\some\\path\\file.extlabel;0;Jun 15 13:37 2005\r\n";
+  EXPECT_TRUE(readFile("import_cdcat.txt") == expected);
+  EXPECT_EQ(directoryEntries(), (Lines{"a.sorv", "import_cdcat.txt"}));
+}
+
+}  // namespace
+}  // namespace sorvelin::testing

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fakes.h"
+
+namespace sorvelin::testing {
+
+// The three operations a user starts from the window, run on real files in the working
+// directory with fakes in place of the window.
+enum class Operation { kCdCat, kDisclib, kSearch };
+
+inline constexpr Operation kAllOperations[] = {Operation::kCdCat, Operation::kDisclib,
+                                               Operation::kSearch};
+
+// What an operation left for the user to see.
+struct Outcome {
+  std::vector<Message> messages;     // in the order shown
+  std::vector<std::string> results;  // lines a search listed
+  int selectedAfter = -2;            // selection the walk left in the catalogue list
+};
+
+// Runs `operation` over the catalogue list `names`; a search looks for `searchText`.
+Outcome runOperation(Operation operation, std::vector<std::string> names,
+                     const std::string& searchText = "");
+
+const char* operationName(Operation operation);
+// Name of the import file the operation writes; empty for the search.
+std::string importFileName(Operation operation);
+
+// The result message of a conversion that left `count` lines unconverted.
+Message resultMessage(std::string_view count);
+
+}  // namespace sorvelin::testing
