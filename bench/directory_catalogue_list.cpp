@@ -1,0 +1,9 @@
+#include "directory_catalogue_list.h"
+
+#include "catalogue_files.h"
+
+namespace sorvelin::bench {
+
+DirectoryCatalogueList::DirectoryCatalogueList() : names_(listCatalogueFiles(".")) {}
+
+}  // namespace sorvelin::bench

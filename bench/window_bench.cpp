@@ -1,0 +1,145 @@
+// sorvelin-window-bench [--rounds N] TEXT DIR
+//
+// Opens the real Form1 in DIR, types TEXT into Text1 and clicks Search (Command1), timing each
+// click until List1 holds every matching line and has painted them, and the core's own search
+// over the same files with its results counted and discarded, alternately, N rounds each
+// (default 5). Prints the medians, the window's resting and peak memory (after the first click
+// and over all rounds) and what the results added, against the bytes of the result lines, as
+// "key value" lines. Run it with QT_QPA_PLATFORM=offscreen.
+#include <unistd.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console_message_box.h"
+#include "counting_result_list.h"
+#include "directory_catalogue_list.h"
+#include "form1.h"
+#include "line_search.h"
+#include "process_memory.h"
+#include "search_text.h"
+
+namespace {
+
+using namespace sorvelin;
+using namespace sorvelin::bench;
+using Clock = std::chrono::steady_clock;
+
+class FixedSearchText : public SearchText {
+ public:
+  explicit FixedSearchText(std::string text) : text_(std::move(text)) {}
+  std::optional<std::string> text() const override { return text_; }
+
+ private:
+  std::string text_;
+};
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: sorvelin-window-bench [--rounds N] TEXT DIR\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int arg = 1;
+  int rounds = 5;
+  if (arg + 1 < argc && std::strcmp(argv[arg], "--rounds") == 0) {
+    rounds = std::atoi(argv[arg + 1]);
+    arg += 2;
+  }
+  if (argc - arg != 2 || rounds < 1) return usage();
+  const std::string text = argv[arg];
+  if (::chdir(argv[arg + 1]) != 0) {
+    std::fprintf(stderr, "cannot enter %s: %s\n", argv[arg + 1], std::strerror(errno));
+    return 1;
+  }
+
+  QApplication app(argc, argv);
+  Form1 form(std::make_unique<ConsoleMessageBox>());
+  form.show();
+  auto* text1 = form.findChild<QLineEdit*>(QStringLiteral("Text1"));
+  auto* command1 = form.findChild<QPushButton*>(QStringLiteral("Command1"));
+  auto* list1 = form.findChild<QListView*>(QStringLiteral("List1"));
+  if (!text1 || !command1 || !list1) {
+    std::fprintf(stderr, "Form1 lacks Text1, Command1 or List1\n");
+    return 1;
+  }
+  text1->setText(QString::fromLocal8Bit(text.data(), qsizetype(text.size())));
+  QApplication::processEvents();
+
+  // What the core finds, and how fast, with nothing kept.
+  DirectoryCatalogueList list;
+  ConsoleMessageBox messages;
+  const FixedSearchText searchText(text);
+  CountingResultList counted;
+  const auto coreSearch = [&] {
+    const Clock::time_point start = Clock::now();
+    runLineSearch(list, searchText, counted, messages);
+    return secondsSince(start);
+  };
+
+  const std::uint64_t restingKiB = residentKiB();
+  std::uint64_t firstPeakKiB = 0;
+  std::vector<double> windowHeld;
+  std::vector<double> windowShown;
+  std::vector<double> core;
+  int rows = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const Clock::time_point start = Clock::now();
+    command1->click();
+    rows = list1->model()->rowCount();
+    windowHeld.push_back(secondsSince(start));
+    // The click has run the whole search; what is left is the view catching up and painting.
+    QApplication::processEvents();
+    list1->repaint();
+    windowShown.push_back(secondsSince(start));
+    if (round == 0) firstPeakKiB = peakResidentKiB();
+    core.push_back(coreSearch());
+  }
+  const std::uint64_t heldKiB = residentKiB();
+  const std::uint64_t peakKiB = peakResidentKiB();
+
+  const double resultBytes = static_cast<double>(counted.bytes());
+  const auto perResultByte = [&](std::uint64_t kib) {
+    return (static_cast<double>(kib) - static_cast<double>(restingKiB)) * 1024 / resultBytes;
+  };
+  std::printf("rounds %d\n", rounds);
+  std::printf("result_lines %llu\nlist1_rows %d\nresult_bytes %llu\n",
+              static_cast<unsigned long long>(counted.lines()), rows,
+              static_cast<unsigned long long>(counted.bytes()));
+  std::printf("core_search_seconds %.6f\n", median(core));
+  std::printf("window_held_seconds %.6f\n", median(windowHeld));
+  std::printf("window_shown_seconds %.6f\n", median(windowShown));
+  std::printf("window_minus_core_seconds %.6f\n", median(windowShown) - median(core));
+  std::printf("resting_rss_kib %llu\n", static_cast<unsigned long long>(restingKiB));
+  std::printf("first_click_peak_rss_kib %llu\n", static_cast<unsigned long long>(firstPeakKiB));
+  std::printf("all_rounds_peak_rss_kib %llu\n", static_cast<unsigned long long>(peakKiB));
+  std::printf("held_rss_kib %llu\n", static_cast<unsigned long long>(heldKiB));
+  // Later searches empty List1 and fill it again, so the worst peak can come after the first.
+  std::printf("first_click_added_per_result_byte %.3f\n", perResultByte(firstPeakKiB));
+  std::printf("added_peak_per_result_byte %.3f\n", perResultByte(peakKiB));
+  std::printf("added_held_per_result_byte %.3f\n", perResultByte(heldKiB));
+  return rows == static_cast<int>(counted.lines()) ? 0 : 1;
+}
