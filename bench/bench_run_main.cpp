@@ -21,23 +21,14 @@
 #include "counting_result_list.h"
 #include "directory_catalogue_list.h"
 #include "disclib_format.h"
+#include "fixed_search_text.h"
 #include "line_search.h"
 #include "process_memory.h"
-#include "search_text.h"
 
 namespace {
 
 using namespace sorvelin;
 using namespace sorvelin::bench;
-
-class FixedSearchText : public SearchText {
- public:
-  explicit FixedSearchText(std::string text) : text_(std::move(text)) {}
-  std::optional<std::string> text() const override { return text_; }
-
- private:
-  std::string text_;
-};
 
 int usage() {
   std::fprintf(stderr,

@@ -46,16 +46,23 @@ void BM_CatalogueReader(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * sampleCatalogue().size());
 }
 
+// Cuts `chunk` into lines, as the walk does, and gives their number.
+std::uint64_t cutLines(std::string_view chunk) {
+  std::uint64_t lines = 0;
+  forEachLine(chunk, [&](std::string_view line) {
+    benchmark::DoNotOptimize(line.data());
+    ++lines;
+    return true;
+  });
+  return lines;
+}
+
 void BM_ForEachLine(benchmark::State& state) {
   const auto chunks = sampleChunks(static_cast<std::size_t>(state.range(0)));
   std::uint64_t lines = 0;
   for (auto _ : state) {
     for (const std::string_view chunk : chunks) {
-      forEachLine(chunk, [&](std::string_view line) {
-        benchmark::DoNotOptimize(line.data());
-        ++lines;
-        return true;
-      });
+      lines += cutLines(chunk);
     }
   }
   state.SetBytesProcessed(state.iterations() * sampleCatalogue().size());
@@ -70,11 +77,7 @@ void BM_LineSplitter(benchmark::State& state) {
     CatalogueReader reader = openSample(static_cast<std::size_t>(state.range(0)));
     std::string_view chunk;
     while (reader.nextChunk(chunk)) {
-      forEachLine(chunk, [&](std::string_view line) {
-        benchmark::DoNotOptimize(line.data());
-        ++lines;
-        return true;
-      });
+      lines += cutLines(chunk);
     }
   }
   state.SetBytesProcessed(state.iterations() * sampleCatalogue().size());

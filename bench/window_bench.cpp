@@ -25,25 +25,16 @@
 #include "console_message_box.h"
 #include "counting_result_list.h"
 #include "directory_catalogue_list.h"
+#include "fixed_search_text.h"
 #include "form1.h"
 #include "line_search.h"
 #include "process_memory.h"
-#include "search_text.h"
 
 namespace {
 
 using namespace sorvelin;
 using namespace sorvelin::bench;
 using Clock = std::chrono::steady_clock;
-
-class FixedSearchText : public SearchText {
- public:
-  explicit FixedSearchText(std::string text) : text_(std::move(text)) {}
-  std::optional<std::string> text() const override { return text_; }
-
- private:
-  std::string text_;
-};
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
