@@ -29,6 +29,7 @@ namespace {
 
 using namespace sorvelin;
 using namespace sorvelin::bench;
+using namespace sorvelin::testing;
 
 int usage() {
   std::fprintf(stderr,
@@ -83,11 +84,9 @@ int main(int argc, char** argv) {
   const std::uint64_t restingKiB = residentKiB();
   const auto start = std::chrono::steady_clock::now();
   if (operation == "cdcat") {
-    CdCatFormat format;
-    runConversion(list, messages, format);
+    runConversion(list, messages, CdCatFormat());
   } else if (operation == "disclib") {
-    DisclibFormat format(messages);
-    runConversion(list, messages, format);
+    runConversion(list, messages, DisclibFormat());
   } else {
     runLineSearch(list, FixedSearchText(text), results, messages);
   }

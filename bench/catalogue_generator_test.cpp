@@ -54,7 +54,7 @@ TEST(CatalogueGeneratorTest, LinesHaveTheAnnouncedShapesAndShares) {
   std::uint64_t cdcatUnconverted = 0;
   std::uint64_t empty = 0;
   std::uint64_t withLf = 0;
-  CdCatFormat cdcat;
+  const CdCatFormat cdcat;
   std::string importLine;
   ASSERT_EQ(out.substr(out.size() - 2), "\r\n");
   forEachLine(std::string_view(out).substr(0, out.size() - 2), [&](std::string_view text) {
@@ -70,7 +70,8 @@ TEST(CatalogueGeneratorTest, LinesHaveTheAnnouncedShapesAndShares) {
       ++seen.failingBarCheck;
     }
     importLine.clear();
-    if (!parseCatalogueLine(text, line) || !cdcat.appendImportLine(line, importLine)) {
+    if (!parseCatalogueLine(text, line) ||
+        cdcat.appendImportLine(line, importLine) != LineOutcome::kConverted) {
       ++cdcatUnconverted;
     }
     return true;

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "write_all.h"
+
 namespace sorvelin::bench {
 
 bool CountingResultList::writeTo(const std::string& path, int& errnum) {
@@ -45,17 +47,7 @@ void CountingResultList::append(std::string_view line) {
 }
 
 void CountingResultList::flush() {
-  const char* p = pending_.data();
-  std::size_t left = pending_.size();
-  while (left > 0 && writeError_ == 0) {
-    const ssize_t n = ::write(fd_.get(), p, left);
-    if (n < 0) {
-      if (errno != EINTR) writeError_ = errno;
-      continue;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (writeError_ == 0) writeError_ = writeAll(fd_.get(), pending_);
   pending_.clear();
 }
 

@@ -4,6 +4,7 @@
 
 namespace sorvelin::bench {
 
-DirectoryCatalogueList::DirectoryCatalogueList() : names_(listCatalogueFiles(".")) {}
+DirectoryCatalogueList::DirectoryCatalogueList()
+    : names_(listCatalogueFiles(".", asciiFoldedKey)) {}
 
 }  // namespace sorvelin::bench

@@ -8,7 +8,7 @@
 namespace sorvelin::bench {
 
 // The catalogue files of the working directory, listed once on construction by the same rules
-// as the window's file list.
+// as the window's file list (letter case folded in ASCII only).
 class DirectoryCatalogueList : public CatalogueList {
  public:
   DirectoryCatalogueList();

@@ -8,7 +8,6 @@
 #include "catalogue_line.h"
 #include "cdcat_format.h"
 #include "disclib_format.h"
-#include "message_box.h"
 #include "sample_catalogue.h"
 
 namespace sorvelin::bench {
@@ -16,28 +15,23 @@ namespace {
 
 constexpr std::size_t kFlushSize = 256 * 1024;
 
-// Dismisses every message unseen.
-class SilentMessageBox : public MessageBox {
- public:
-  void information(std::string_view, std::string_view) override { ++shown; }
-  void plain(std::string_view) override { ++shown; }
-  void warning(std::string_view) override { ++shown; }
-  void error(std::string_view) override { ++shown; }
-  std::uint64_t shown = 0;
-};
-
-void buildLines(benchmark::State& state, ImportFormat& format) {
+void buildLines(benchmark::State& state, const ImportFormat& format) {
   const auto& lines = sampleLines();
   std::string out;
   out.reserve(2 * kFlushSize);
   std::uint64_t unconverted = 0;
+  std::uint64_t barCheckFailed = 0;
   for (auto _ : state) {
     for (const std::string_view text : lines) {
       CatalogueLine line;
-      if (!parseCatalogueLine(text, line) || !format.appendImportLine(line, out)) {
+      const LineOutcome outcome = parseCatalogueLine(text, line)
+                                      ? format.appendImportLine(line, out)
+                                      : LineOutcome::kNotConvertible;
+      if (outcome == LineOutcome::kNotConvertible) {
         ++unconverted;
         continue;
       }
+      if (outcome == LineOutcome::kBarCheckFailed) ++barCheckFailed;
       out += "\r\n";
       if (out.size() >= kFlushSize) {
         benchmark::DoNotOptimize(out.data());
@@ -49,19 +43,12 @@ void buildLines(benchmark::State& state, ImportFormat& format) {
   state.counters["lines/s"] = benchmark::Counter(
       static_cast<double>(state.iterations() * lines.size()), benchmark::Counter::kIsRate);
   state.counters["unconverted"] = static_cast<double>(unconverted / state.iterations());
+  state.counters["bar check failed"] = static_cast<double>(barCheckFailed / state.iterations());
 }
 
-void BM_CdCatLineBuilder(benchmark::State& state) {
-  CdCatFormat format;
-  buildLines(state, format);
-}
+void BM_CdCatLineBuilder(benchmark::State& state) { buildLines(state, CdCatFormat()); }
 
-void BM_DisclibLineBuilder(benchmark::State& state) {
-  SilentMessageBox messages;
-  DisclibFormat format(messages);
-  buildLines(state, format);
-  state.counters["messages"] = static_cast<double>(messages.shown / state.iterations());
-}
+void BM_DisclibLineBuilder(benchmark::State& state) { buildLines(state, DisclibFormat()); }
 
 BENCHMARK(BM_CdCatLineBuilder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisclibLineBuilder)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include "catalogue_reader.h"
 #include "line_chunk.h"
 #include "sample_catalogue.h"
+#include "write_all.h"
 
 namespace sorvelin::bench {
 namespace {
@@ -18,14 +19,7 @@ namespace {
 int sampleFile() {
   static const int fd = [] {
     const int memfd = ::memfd_create("catalogue", MFD_CLOEXEC);
-    const std::string& sample = sampleCatalogue();
-    std::size_t done = 0;
-    while (memfd >= 0 && done < sample.size()) {
-      const ssize_t n = ::write(memfd, sample.data() + done, sample.size() - done);
-      if (n <= 0) return -1;
-      done += static_cast<std::size_t>(n);
-    }
-    return memfd;
+    return memfd >= 0 && writeAll(memfd, sampleCatalogue()) == 0 ? memfd : -1;
   }();
   return fd;
 }

@@ -34,6 +34,7 @@ namespace {
 
 using namespace sorvelin;
 using namespace sorvelin::bench;
+using namespace sorvelin::testing;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {

@@ -2,12 +2,13 @@
 
 #include <string>
 
-#include "messages.h"
+#include "catalogue_reader.h"
+#include "message_texts.h"
 
 namespace sorvelin {
 
-bool walkCatalogueFiles(CatalogueList& list, int startIndex, MessageBox& messages,
-                        const std::function<bool(CatalogueReader&)>& readFile) {
+bool walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
+                         const std::function<bool(std::string_view chunk)>& onChunk) {
   for (int index = startIndex + 1; index < list.count(); ++index) {
     list.select(index);
     const std::string name = list.selectedName();
@@ -18,7 +19,10 @@ bool walkCatalogueFiles(CatalogueList& list, int startIndex, MessageBox& message
       continue;
     }
     CatalogueReader reader(std::move(fd));
-    if (!readFile(reader)) return false;
+    std::string_view chunk;
+    while (reader.nextChunk(chunk)) {
+      if (!onChunk(chunk)) return false;
+    }
     if (reader.readError() != 0)
       messages.warning(cannotReadCatalogueText(name, reader.readError()));
   }

@@ -9,6 +9,7 @@
 
 #include "fakes.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace sorvelin {
 namespace {
@@ -82,14 +83,15 @@ TEST_F(CatalogueWalkTest, FileThatCannotBeReadIsReportedAndTheWalkGoesOn) {
 }
 
 TEST_F(CatalogueWalkTest, FileWithoutReadPermissionIsReported) {
-  if (testing::runningAsRoot()) GTEST_SKIP() << "root reads files whatever their permissions";
-  writeFile("locked.sorv", "secret");
-  ASSERT_EQ(::chmod("locked.sorv", 0), 0);
-  EXPECT_TRUE(walk({"locked.sorv"}).empty());
-  EXPECT_EQ(
-      messages_.shown,
-      (std::vector<Message>{
-          {"warning", R"(Cannot read catalogue file "locked.sorv": Permission denied)", ""}}));
+  testing::runUnprivileged([&] {
+    writeFile("locked.sorv", "secret");
+    ASSERT_EQ(::chmod("locked.sorv", 0), 0);
+    EXPECT_TRUE(walk({"locked.sorv"}).empty());
+    EXPECT_EQ(
+        messages_.shown,
+        (std::vector<Message>{
+            {"warning", R"(Cannot read catalogue file "locked.sorv": Permission denied)", ""}}));
+  });
 }
 
 TEST_F(CatalogueWalkTest, StepCanEndTheWalk) {

@@ -12,7 +12,7 @@ class CdCatFormat : public ImportFormat {
   static constexpr std::string_view kTail = ";0;Jun 15 13:37 2005";
 
   std::string_view fileName() const override { return kFileName; }
-  bool appendImportLine(const CatalogueLine& line, std::string& out) override;
+  LineOutcome appendImportLine(const CatalogueLine& line, std::string& out) const override;
 };
 
 }  // namespace sorvelin

@@ -10,10 +10,11 @@ namespace {
 
 // The CdCat import line for `text`, or nullopt when the line is left unconverted.
 std::optional<std::string> cdcatLine(std::string_view text) {
-  CdCatFormat format;
+  const CdCatFormat format;
   CatalogueLine line;
   std::string out = "before";
-  if (!parseCatalogueLine(text, line) || !format.appendImportLine(line, out)) {
+  if (!parseCatalogueLine(text, line) ||
+      format.appendImportLine(line, out) != LineOutcome::kConverted) {
     EXPECT_EQ(out, "before") << "an unconverted line must append nothing";
     return std::nullopt;
   }

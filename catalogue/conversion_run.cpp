@@ -5,11 +5,11 @@
 
 #include "catalogue_walk.h"
 #include "import_file.h"
-#include "messages.h"
+#include "message_texts.h"
 
 namespace sorvelin {
 
-void runConversion(CatalogueList& list, MessageBox& messages, ImportFormat& format) {
+void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format) {
   list.select(-1);
   const int startIndex = list.selectedIndex();
 
@@ -23,9 +23,18 @@ void runConversion(CatalogueList& list, MessageBox& messages, ImportFormat& form
   std::uint64_t unconverted = 0;
   walkCatalogueLines(list, startIndex, messages, [&](std::string_view text) {
     CatalogueLine line;
-    if (!parseCatalogueLine(text, line) || !format.appendImportLine(line, importFile.pending())) {
-      ++unconverted;
-      return true;
+    const LineOutcome outcome = parseCatalogueLine(text, line)
+                                    ? format.appendImportLine(line, importFile.pending())
+                                    : LineOutcome::kNotConvertible;
+    switch (outcome) {
+      case LineOutcome::kNotConvertible:
+        ++unconverted;
+        return true;
+      case LineOutcome::kBarCheckFailed:
+        messages.plain(kBarCheckFailedText);
+        break;
+      case LineOutcome::kConverted:
+        break;
     }
     return importFile.endLine();
   });

@@ -11,6 +11,6 @@ namespace sorvelin {
 //
 // When the import file cannot be created or written, one error box names it and the reason,
 // no result is reported, and an earlier import file is left as it was.
-void runConversion(CatalogueList& list, MessageBox& messages, ImportFormat& format);
+void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format);
 
 }  // namespace sorvelin

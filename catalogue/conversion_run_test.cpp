@@ -1,8 +1,6 @@
 #include "conversion_run.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -11,8 +9,10 @@
 #include "cdcat_format.h"
 #include "disclib_format.h"
 #include "fakes.h"
-#include "messages.h"
+#include "file_size_limit.h"
+#include "message_texts.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace sorvelin {
 namespace {
@@ -39,13 +39,13 @@ TEST(ConversionResultText, IsCountBetweenSpacesAndFixedText) {
 
 class ConversionRunTest : public ::testing::Test {
  protected:
-  void convert(ImportFormat& format, std::vector<std::string> names) {
+  void convert(const ImportFormat& format, std::vector<std::string> names) {
     FakeCatalogueList list(std::move(names), log_);
     runConversion(list, messages_, format);
     selectedAfter_ = list.selected();
   }
   void convertCdCat(std::vector<std::string> names) {
-    CdCatFormat format;
+    const CdCatFormat format;
     convert(format, std::move(names));
   }
 
@@ -101,7 +101,7 @@ TEST_F(ConversionRunTest, ReplacesAnEarlierImportFileAndLeavesTheOtherFormatsAlo
 
 TEST_F(ConversionRunTest, DisclibReportsEachFailingLineAndStillWritesIt) {
   writeFile("a.sorv", "A|B D:\\x\r\nA|M|D:\\y\r\nA|B\r\nA|:\\z");
-  DisclibFormat format(messages_);
+  const DisclibFormat format;
   convert(format, {"a.sorv"});
   EXPECT_EQ(readFile("import_disclib.txt"), "\"A\"|\\x\r\n\"A\"|M|\\y\r\n\"A\"|\\z\r\n");
   EXPECT_EQ(messages_.shown, (std::vector<Message>{{"plain", "Komischer Fehler", ""},
@@ -141,22 +141,24 @@ TEST_F(ImportFailureTest, ImportFileIsADirectory) {
 }
 
 TEST_F(ImportFailureTest, ImportFileIsReadOnly) {
-  if (testing::runningAsRoot()) GTEST_SKIP() << "root writes files whatever their permissions";
-  writeFile("import_cdcat.txt", "earlier");
-  ASSERT_EQ(::chmod("import_cdcat.txt", 0444), 0);
-  convertCdCat({});
-  expectFailure("Permission denied", {"import_cdcat.txt"});
-  EXPECT_EQ(readFile("import_cdcat.txt"), "earlier");
+  testing::runUnprivileged([&] {
+    writeFile("import_cdcat.txt", "earlier");
+    ASSERT_EQ(::chmod("import_cdcat.txt", 0444), 0);
+    convertCdCat({});
+    expectFailure("Permission denied", {"import_cdcat.txt"});
+    EXPECT_EQ(readFile("import_cdcat.txt"), "earlier");
+  });
 }
 
 TEST_F(ImportFailureTest, DirectoryIsReadOnly) {
-  if (testing::runningAsRoot()) GTEST_SKIP() << "root writes files whatever their permissions";
-  writeFile("import_cdcat.txt", "earlier");
-  ASSERT_EQ(::chmod(".", 0555), 0);
-  convertCdCat({});
-  ::chmod(".", 0755);
-  expectFailure("Permission denied", {"import_cdcat.txt"});
-  EXPECT_EQ(readFile("import_cdcat.txt"), "earlier");
+  testing::runUnprivileged([&] {
+    writeFile("import_cdcat.txt", "earlier");
+    ASSERT_EQ(::chmod(".", 0555), 0);
+    convertCdCat({});
+    ::chmod(".", 0755);
+    expectFailure("Permission denied", {"import_cdcat.txt"});
+    EXPECT_EQ(readFile("import_cdcat.txt"), "earlier");
+  });
 }
 
 TEST_F(ImportFailureTest, DiskFillsPartWay) {
@@ -165,16 +167,11 @@ TEST_F(ImportFailureTest, DiskFillsPartWay) {
   writeFile("a.sorv", catalogue);
   writeFile("import_cdcat.txt", "earlier");
 
-  // A file-size limit makes writes fail with EFBIG as a full disk fails with ENOSPC.
-  rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit limited = saved;
-  limited.rlim_cur = 64 * 1024;
-  auto* const previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  convertCdCat({"a.sorv"});
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, previousHandler);
+  {
+    // Writes then fail with EFBIG as on a full disk they fail with ENOSPC.
+    testing::FileSizeLimit limit(64 * 1024);
+    convertCdCat({"a.sorv"});
+  }
 
   expectFailure("File too large", {"a.sorv", "import_cdcat.txt"});
   EXPECT_EQ(readFile("import_cdcat.txt"), "earlier");

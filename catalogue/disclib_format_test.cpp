@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fakes.h"
+#include "message_texts.h"
 
 namespace sorvelin {
 namespace {
@@ -16,15 +17,20 @@ using testing::Message;
 using testing::RecordingMessageBox;
 
 // Runs `lines` through one Disclib format, as one conversion does, and gives the import line
-// of each (nullopt when unconverted).
+// of each (nullopt when unconverted). Shows the bar check's message in `messages` for each
+// line that fails it, as the conversion does.
 std::vector<std::optional<std::string>> disclibLines(const std::vector<std::string>& lines,
                                                      RecordingMessageBox& messages) {
-  DisclibFormat format(messages);
+  const DisclibFormat format;
   std::vector<std::optional<std::string>> out;
   for (const std::string& text : lines) {
     CatalogueLine line;
     std::string importLine;
-    if (parseCatalogueLine(text, line) && format.appendImportLine(line, importLine)) {
+    const LineOutcome outcome = parseCatalogueLine(text, line)
+                                    ? format.appendImportLine(line, importLine)
+                                    : LineOutcome::kNotConvertible;
+    if (outcome == LineOutcome::kBarCheckFailed) messages.plain(kBarCheckFailedText);
+    if (outcome != LineOutcome::kNotConvertible) {
       out.emplace_back(importLine);
     } else {
       EXPECT_EQ(importLine, "");

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "write_all.h"
+
 namespace sorvelin {
 namespace {
 
@@ -32,7 +34,7 @@ bool modeForReplacing(const std::string& name, mode_t& mode, int& errnum) {
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    errnum = EISDIR;  // not reachable for directories (open fails), kept for device files
+    errnum = EINVAL;  // a device or other special file: never replace it by a regular one
     return false;
   }
   mode = st.st_mode & 07777;
@@ -83,18 +85,7 @@ bool ImportFile::writePending() {
     pending_.clear();
     return false;
   }
-  const char* p = pending_.data();
-  std::size_t left = pending_.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_.get(), p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      writeError_ = errno;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  writeError_ = writeAll(fd_.get(), pending_);
   pending_.clear();
   if (pending_.capacity() > 8 * kFlushSize) {  // after a very long line
     std::string().swap(pending_);

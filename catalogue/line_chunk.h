@@ -5,6 +5,13 @@
 
 namespace sorvelin {
 
+// Given `cr`, a CR before `end`, returns where the next line begins: after the CR, and after
+// the LF when one follows it, as the two form one line end.
+inline const char* afterLineEnd(const char* cr, const char* end) {
+  const char* next = cr + 1;
+  return next < end && *next == '\n' ? next + 1 : next;
+}
+
 // Calls `onLine(std::string_view line)` for every line of `chunk`, a run of whole lines as
 // CatalogueReader::nextChunk gives it, without the line ends. `onLine` returns false to stop;
 // forEachLine then returns false too.
@@ -17,8 +24,7 @@ bool forEachLine(std::string_view chunk, OnLine&& onLine) {
     const char* lineEnd = cr ? cr : end;
     if (!onLine(std::string_view(p, lineEnd - p))) return false;
     if (!cr) break;
-    p = cr + 1;
-    if (p < end && *p == '\n') ++p;
+    p = afterLineEnd(cr, end);
   }
   return true;
 }

@@ -9,11 +9,6 @@
 
 namespace sorvelin {
 
-bool lineContains(std::string_view line, std::string_view text) {
-  if (line.empty()) return false;
-  return line.find(text) != std::string_view::npos;
-}
-
 void appendMatchingLines(std::string_view chunk, std::string_view text, ResultList& results) {
   if (text.empty()) {
     forEachLine(chunk, [&](std::string_view line) {
@@ -35,8 +30,7 @@ void appendMatchingLines(std::string_view chunk, std::string_view text, ResultLi
     if (!hit) return;
     const char* lineBegin = p;
     if (const auto* cr = static_cast<const char*>(::memrchr(p, '\r', hit - p))) {
-      lineBegin = cr + 1;
-      if (*lineBegin == '\n') ++lineBegin;  // cr < hit, so lineBegin <= hit < end
+      lineBegin = afterLineEnd(cr, end);  // cr < hit, so lineBegin <= hit + 1
     }
     if (hit < lineBegin) {
       p = lineBegin;
@@ -47,8 +41,7 @@ void appendMatchingLines(std::string_view chunk, std::string_view text, ResultLi
     const char* const lineEnd = cr ? cr : end;
     results.append(std::string_view(lineBegin, lineEnd - lineBegin));
     if (!cr) return;
-    p = cr + 1;
-    if (p < end && *p == '\n') ++p;
+    p = afterLineEnd(cr, end);
   }
 }
 
@@ -59,11 +52,8 @@ void runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList
   const int startIndex = list.selectedIndex();
   const std::optional<std::string> text = searchText.text();
 
-  walkCatalogueFiles(list, startIndex, messages, [&](CatalogueReader& reader) {
-    std::string_view chunk;
-    while (reader.nextChunk(chunk)) {
-      if (text) appendMatchingLines(chunk, *text, results);
-    }
+  walkCatalogueChunks(list, startIndex, messages, [&](std::string_view chunk) {
+    if (text) appendMatchingLines(chunk, *text, results);
     return true;
   });
 }

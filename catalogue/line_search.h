@@ -14,11 +14,8 @@ namespace sorvelin {
 void runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
                    MessageBox& messages);
 
-// True when `line` holds `text`; an empty text is held by every non-empty line.
-bool lineContains(std::string_view line, std::string_view text);
-
-// Appends to `results` every line of `chunk` (whole lines as CatalogueReader gives them) for
-// which lineContains() holds, each once, in order.
+// Appends to `results`, once each and in order, every line of `chunk` (whole lines as
+// CatalogueReader gives them) that holds `text`; an empty text is held by every non-empty line.
 void appendMatchingLines(std::string_view chunk, std::string_view text, ResultList& results);
 
 }  // namespace sorvelin

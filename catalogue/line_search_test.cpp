@@ -9,6 +9,7 @@
 #include "catalogue_reader.h"
 #include "fakes.h"
 #include "line_chunk.h"
+#include "line_rules.h"
 #include "temp_dir.h"
 
 namespace sorvelin {
@@ -18,6 +19,7 @@ using testing::CallLog;
 using testing::FakeCatalogueList;
 using testing::FakeResultList;
 using testing::FakeSearchText;
+using testing::lineContains;
 using testing::RecordingMessageBox;
 using testing::TempWorkingDir;
 using testing::writeFile;

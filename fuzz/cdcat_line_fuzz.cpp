@@ -8,9 +8,12 @@
 #include "catalogue_line.h"
 #include "cdcat_format.h"
 #include "fuzz_check.h"
+#include "line_rules.h"
 
 namespace sorvelin::fuzz {
 namespace {
+
+using namespace sorvelin::testing;
 
 constexpr std::string_view kTail = ";0;Jun 15 13:37 2005";
 
@@ -32,7 +35,7 @@ bool expectedImportLine(std::string_view text, std::string& importLine) {
 }
 
 // Runs `text` through `format`, appending to `out`; `expectedOut` gets what `out` should hold.
-void checkLine(std::string_view text, CdCatFormat& format, std::string& out,
+void checkLine(std::string_view text, const CdCatFormat& format, std::string& out,
                std::string& expectedOut) {
   std::string expected;
   const bool convertible = expectedImportLine(text, expected);
@@ -45,7 +48,7 @@ void checkLine(std::string_view text, CdCatFormat& format, std::string& out,
   check(line.driveMarker + 1 == findFrom(text, 1, ":\\"), "drive marker");
 
   const std::size_t sizeBefore = out.size();
-  const bool converted = format.appendImportLine(line, out);
+  const bool converted = format.appendImportLine(line, out) == LineOutcome::kConverted;
   check(converted == convertible, "converts exactly the convertible lines");
   if (!converted) {
     check(out.size() == sizeBefore, "an unconverted line appends nothing");
@@ -65,16 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   // One format object takes every line in turn, as in one conversion run; each line's import
   // line must depend on that line alone.
-  sorvelin::CdCatFormat format;
+  const sorvelin::CdCatFormat format;
   std::string out = "earlier output";
   std::string expectedOut = out;
-  std::size_t begin = 0;
-  while (begin <= bytes.size()) {
-    std::size_t end = bytes.find('\r', begin);
-    if (end == std::string_view::npos) end = bytes.size();
-    checkLine(bytes.substr(begin, end - begin), format, out, expectedOut);
-    begin = end + 1;
-  }
+  forEachCrSeparated(bytes,
+                     [&](std::string_view line) { checkLine(line, format, out, expectedOut); });
   check(out == expectedOut, "earlier output is kept");
   return 0;
 }

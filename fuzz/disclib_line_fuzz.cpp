@@ -1,6 +1,6 @@
 // A Disclib line that passes the bar check is the catalogue line with its first field quoted
-// and the drive letter and colon taken out; one that fails shows exactly one plain message
-// and keeps only the quoted first field and the path.
+// and the drive letter and colon taken out; one that fails is said to fail it and keeps only
+// the quoted first field and the path.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,16 +8,15 @@
 
 #include "catalogue_line.h"
 #include "disclib_format.h"
-#include "fakes.h"
 #include "fuzz_check.h"
+#include "line_rules.h"
 
 namespace sorvelin::fuzz {
 namespace {
 
-using sorvelin::testing::Message;
-using sorvelin::testing::RecordingMessageBox;
+using namespace sorvelin::testing;
 
-void checkLine(std::string_view text, DisclibFormat& format, RecordingMessageBox& messages) {
+void checkLine(std::string_view text, const DisclibFormat& format) {
   // Positions from 1: first bar b, drive marker d (the colon), drive letter at d - 1.
   const std::size_t b = findFrom(text, 1, "|");
   const std::size_t d = findFrom(text, 1, ":\\");
@@ -43,17 +42,12 @@ void checkLine(std::string_view text, DisclibFormat& format, RecordingMessageBox
     expected += cut(text, d + 1, text.size() - d);
   }
 
-  const std::size_t shownBefore = messages.shown.size();
   std::string out = "earlier output";
-  check(format.appendImportLine(line, out), "every line with a drive marker is written");
+  const LineOutcome outcome = format.appendImportLine(line, out);
+  check(outcome != LineOutcome::kNotConvertible, "every line with a drive marker is written");
   check(out == "earlier output" + expected, "import line as worked out anew");
-  if (passes) {
-    check(messages.shown.size() == shownBefore, "a passing line shows nothing");
-  } else {
-    check(messages.shown.size() == shownBefore + 1, "a failing line shows one message");
-    check(messages.shown.back() == Message{"plain", "Komischer Fehler", ""},
-          "the message is the plain bar check text");
-  }
+  check(outcome == (passes ? LineOutcome::kConverted : LineOutcome::kBarCheckFailed),
+        "a line fails the bar check exactly when no bar is before its drive letter");
 }
 
 }  // namespace
@@ -64,15 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   // One format object takes every line in turn, as in one conversion run, so that a value
   // carried from one line to the next would show.
-  sorvelin::testing::CallLog log;
-  RecordingMessageBox messages(log);
-  sorvelin::DisclibFormat format(messages);
-  std::size_t begin = 0;
-  while (begin <= bytes.size()) {
-    std::size_t end = bytes.find('\r', begin);
-    if (end == std::string_view::npos) end = bytes.size();
-    checkLine(bytes.substr(begin, end - begin), format, messages);
-    begin = end + 1;
-  }
+  const sorvelin::DisclibFormat format;
+  forEachCrSeparated(bytes, [&](std::string_view line) { checkLine(line, format); });
   return 0;
 }

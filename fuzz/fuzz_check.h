@@ -2,9 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace sorvelin::fuzz {
 
@@ -16,36 +14,17 @@ inline void check(bool condition, const char* what) {
   std::abort();
 }
 
-// Cuts `bytes` into catalogue lines, written straight from the line rules: a line ends at CR LF
-// or at a CR that no LF follows, an LF alone is an ordinary character, text after the last line
-// end is a line, and a final line end adds no empty line.
-inline std::vector<std::string> referenceLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool lineOpen = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r') {
-      lines.push_back(line);
-      line.clear();
-      lineOpen = false;
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      line += bytes[i];
-      lineOpen = true;
-    }
+// Calls `onLine(std::string_view)` for each stretch of `bytes` between CRs, the empty ones
+// and the one after the last CR included: fuzz inputs as lines, whatever bytes they hold.
+template <class OnLine>
+void forEachCrSeparated(std::string_view bytes, OnLine&& onLine) {
+  std::size_t begin = 0;
+  while (begin <= bytes.size()) {
+    std::size_t end = bytes.find('\r', begin);
+    if (end == std::string_view::npos) end = bytes.size();
+    onLine(bytes.substr(begin, end - begin));
+    begin = end + 1;
   }
-  if (lineOpen) lines.push_back(line);
-  return lines;
-}
-
-// Position, counted from 1, of the first `text` in `s` at or after position `start`; 0 when
-// there is none or `start` lies past the end of `s`. An empty text is found at `start`.
-inline std::size_t findFrom(std::string_view s, std::size_t start, std::string_view text) {
-  if (start < 1 || start > s.size()) return 0;
-  for (std::size_t pos = start; pos + text.size() <= s.size() + 1; ++pos) {
-    if (s.substr(pos - 1, text.size()) == text) return pos;
-  }
-  return 0;
 }
 
 // The `length` characters of `s` from position `start` (from 1).

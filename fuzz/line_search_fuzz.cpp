@@ -11,10 +11,12 @@
 #include "fakes.h"
 #include "fuzz_check.h"
 #include "line_chunk.h"
+#include "line_rules.h"
 #include "line_search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sorvelin::fuzz;
+  using namespace sorvelin::testing;
   if (size < 1) return 0;
   // Short texts, so that hits are common; the first byte gives the length.
   const std::size_t textLength = std::min<std::size_t>(data[0] % 8, size - 1);
@@ -31,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::string> expected;
   for (const std::string& line : lines) {
-    const bool contains = sorvelin::lineContains(line, text);
+    const bool contains = lineContains(line, text);
     check(contains == (findFrom(line, 1, text) > 0), "lineContains is a find from position 1");
     if (contains) expected.push_back(line);
   }

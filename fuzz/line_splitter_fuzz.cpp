@@ -13,6 +13,7 @@
 #include "catalogue_reader.h"
 #include "fuzz_check.h"
 #include "line_chunk.h"
+#include "line_rules.h"
 
 namespace sorvelin::fuzz {
 namespace {
@@ -42,6 +43,7 @@ std::vector<std::string> readerLines(int file, std::size_t blockSize) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sorvelin::fuzz;
+  using namespace sorvelin::testing;
   if (size < 2) return 0;
   // Block sizes up to 256 and up to 16 put line ends, CR LF pairs and long lines across
   // block boundaries in every way a short input can.

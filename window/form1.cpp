@@ -11,6 +11,7 @@
 #include "app_settings.h"
 #include "byte_list_model.h"
 #include "catalogue_files.h"
+#include "catalogue_name_key.h"
 #include "cdcat_format.h"
 #include "conversion_run.h"
 #include "disclib_format.h"
@@ -72,66 +73,61 @@ Form1::Form1(std::unique_ptr<MessageBox> messages) : messages_(std::move(message
   createControls();
   fillCatalogueList();
 
-  connect(command1_, &QPushButton::clicked, this, &Form1::search);
-  connect(command2_, &QPushButton::clicked, this, &Form1::convertToDisclib);
-  connect(command3_, &QPushButton::clicked, this, &Form1::convertToCdCat);
-  connect(command4_, &QPushButton::clicked, this, &Form1::about);
+  connect(searchButton_, &QPushButton::clicked, this, &Form1::search);
+  connect(disclibButton_, &QPushButton::clicked, this, &Form1::convertToDisclib);
+  connect(cdcatButton_, &QPushButton::clicked, this, &Form1::convertToCdCat);
+  connect(aboutButton_, &QPushButton::clicked, this, &Form1::about);
 }
 
 Form1::~Form1() = default;
 
 void Form1::createControls() {
   // Created in tab order, which is also set explicitly below.
-  text1_ = new QLineEdit(this);
-  text1_->setObjectName(QStringLiteral("Text1"));
-  text1_->setAccessibleName(QStringLiteral("Search text"));
-  text1_->setGeometry(8, 8, 545, 33);
-  text1_->setMaxLength(std::numeric_limits<int>::max());
-  command1_ = createButton(this, "Command1", "Search", QRect(560, 8, 153, 33));
+  searchTextEdit_ = new QLineEdit(this);
+  searchTextEdit_->setObjectName(QStringLiteral("Text1"));
+  searchTextEdit_->setAccessibleName(QStringLiteral("Search text"));
+  searchTextEdit_->setGeometry(8, 8, 545, 33);
+  searchTextEdit_->setMaxLength(std::numeric_limits<int>::max());
+  searchButton_ = createButton(this, "Command1", "Search", QRect(560, 8, 153, 33));
 
-  results_ = new ByteListModel(this);
-  list1_ = createList(this, "List1", "Search results", results_, QRect(8, 48, 545, 238));
+  resultRows_ = new ByteListModel(this);
+  resultsList_ = createList(this, "List1", "Search results", resultRows_, QRect(8, 48, 545, 238));
   catalogueNames_ = new ByteListModel(this);
-  datei1_ =
+  catalogueFilesList_ =
       createList(this, "datei1", "Catalogue files", catalogueNames_, QRect(560, 48, 153, 238));
 
-  command2_ =
+  disclibButton_ =
       createButton(this, "Command2", "Convert to Disclib Importfile", QRect(8, 296, 233, 33));
-  command3_ =
+  cdcatButton_ =
       createButton(this, "Command3", "Convert to CdCat Importfile", QRect(248, 296, 233, 33));
-  command4_ = createButton(this, "Command4", "About", QRect(488, 296, 225, 33));
+  aboutButton_ = createButton(this, "Command4", "About", QRect(488, 296, 225, 33));
 
-  setTabOrder(text1_, command1_);
-  setTabOrder(command1_, list1_);
-  setTabOrder(list1_, datei1_);
-  setTabOrder(datei1_, command2_);
-  setTabOrder(command2_, command3_);
-  setTabOrder(command3_, command4_);
-  text1_->setFocus();
+  setTabOrder(searchTextEdit_, searchButton_);
+  setTabOrder(searchButton_, resultsList_);
+  setTabOrder(resultsList_, catalogueFilesList_);
+  setTabOrder(catalogueFilesList_, disclibButton_);
+  setTabOrder(disclibButton_, cdcatButton_);
+  setTabOrder(cdcatButton_, aboutButton_);
+  searchTextEdit_->setFocus();
 
-  catalogue_ = std::make_unique<ViewCatalogueList>(*datei1_, *catalogueNames_);
-  searchText_ = std::make_unique<LineEditSearchText>(*text1_);
+  catalogueFiles_ = std::make_unique<ViewCatalogueList>(*catalogueFilesList_, *catalogueNames_);
+  searchText_ = std::make_unique<LineEditSearchText>(*searchTextEdit_);
 }
 
 void Form1::fillCatalogueList() {
-  for (const std::string& name : listCatalogueFiles(".")) catalogueNames_->append(name);
+  for (const std::string& name : listCatalogueFiles(".", caseFoldedNameKey))
+    catalogueNames_->append(name);
   catalogueNames_->flush();
 }
 
 void Form1::search() {
-  runLineSearch(*catalogue_, *searchText_, *results_, *messages_);
-  results_->flush();
+  runLineSearch(*catalogueFiles_, *searchText_, *resultRows_, *messages_);
+  resultRows_->flush();
 }
 
-void Form1::convertToDisclib() {
-  DisclibFormat format(*messages_);
-  runConversion(*catalogue_, *messages_, format);
-}
+void Form1::convertToDisclib() { runConversion(*catalogueFiles_, *messages_, DisclibFormat()); }
 
-void Form1::convertToCdCat() {
-  CdCatFormat format;
-  runConversion(*catalogue_, *messages_, format);
-}
+void Form1::convertToCdCat() { runConversion(*catalogueFiles_, *messages_, CdCatFormat()); }
 
 void Form1::about() { messages_->information(aboutText(), settings::kWindowCaption); }
 

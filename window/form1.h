@@ -41,16 +41,16 @@ class Form1 : public QWidget {
   void fillCatalogueList();
 
   std::unique_ptr<MessageBox> messages_;
-  QLineEdit* text1_ = nullptr;
-  QPushButton* command1_ = nullptr;
-  QListView* list1_ = nullptr;
-  QListView* datei1_ = nullptr;
-  QPushButton* command2_ = nullptr;
-  QPushButton* command3_ = nullptr;
-  QPushButton* command4_ = nullptr;
-  ByteListModel* results_ = nullptr;
-  ByteListModel* catalogueNames_ = nullptr;
-  std::unique_ptr<ViewCatalogueList> catalogue_;
+  QLineEdit* searchTextEdit_ = nullptr;      // Text1
+  QPushButton* searchButton_ = nullptr;      // Command1
+  QListView* resultsList_ = nullptr;         // List1
+  QListView* catalogueFilesList_ = nullptr;  // datei1
+  QPushButton* disclibButton_ = nullptr;     // Command2
+  QPushButton* cdcatButton_ = nullptr;       // Command3
+  QPushButton* aboutButton_ = nullptr;       // Command4
+  ByteListModel* resultRows_ = nullptr;      // the rows of List1
+  ByteListModel* catalogueNames_ = nullptr;  // the rows of datei1
+  std::unique_ptr<ViewCatalogueList> catalogueFiles_;
   std::unique_ptr<LineEditSearchText> searchText_;
 };
 

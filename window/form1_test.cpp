@@ -14,41 +14,19 @@
 
 #include "about_text.h"
 #include "app_settings.h"
+#include "fakes.h"
 #include "form1.h"
 #include "test_working_dir.h"
 
 using sorvelin::Form1;
+using sorvelin::testing::CallLog;
+using sorvelin::testing::Message;
 using sorvelin::testing::readFile;
+using sorvelin::testing::RecordingMessageBox;
 using sorvelin::testing::TestWorkingDir;
 using sorvelin::testing::writeFile;
 
 namespace {
-
-struct Shown {
-  QString kind;  // "information", "plain", "warning" or "error"
-  QString text;
-  QString title;
-  bool operator==(const Shown&) const = default;
-};
-
-// Records every message box the window asks for instead of showing it.
-class RecordingMessageBox : public sorvelin::MessageBox {
- public:
-  explicit RecordingMessageBox(std::vector<Shown>& shown) : shown_(shown) {}
-  void information(std::string_view text, std::string_view title) override {
-    record("information", text, title);
-  }
-  void plain(std::string_view text) override { record("plain", text, {}); }
-  void warning(std::string_view text) override { record("warning", text, {}); }
-  void error(std::string_view text) override { record("error", text, {}); }
-
- private:
-  void record(const char* kind, std::string_view text, std::string_view title) {
-    shown_.push_back({QString::fromLatin1(kind), QString::fromLocal8Bit(text.data(), text.size()),
-                      QString::fromLocal8Bit(title.data(), title.size())});
-  }
-  std::vector<Shown>& shown_;
-};
 
 QString fromSetting(std::string_view text) {
   return QString::fromLatin1(text.data(), qsizetype(text.size()));
@@ -131,20 +109,26 @@ class Form1Test : public QObject {
  private:
   std::unique_ptr<Form1> shownForm();
 
+  // The messages the window shown by shownForm() has asked for, in order.
+  const std::vector<Message>& shown() const { return messages_->shown; }
+
   std::unique_ptr<TestWorkingDir> dir_;
-  std::vector<Shown> shown_;
+  CallLog log_;
+  RecordingMessageBox* messages_ = nullptr;  // owned by the window
 };
 
 void Form1Test::init() {
   dir_ = std::make_unique<TestWorkingDir>();
-  shown_.clear();
+  messages_ = nullptr;
 }
 
 void Form1Test::cleanup() { dir_.reset(); }
 
 // A window over the working directory that records its messages, shown and active.
 std::unique_ptr<Form1> Form1Test::shownForm() {
-  auto form = std::make_unique<Form1>(std::make_unique<RecordingMessageBox>(shown_));
+  auto messages = std::make_unique<RecordingMessageBox>(log_);
+  messages_ = messages.get();
+  auto form = std::make_unique<Form1>(std::move(messages));
   form->show();
   if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
   return form;
@@ -231,7 +215,7 @@ void Form1Test::opensEmptyWithFocusInText1() {
   QCOMPARE(c.list1->model()->rowCount(), 0);
   QCOMPARE(rows(*c.datei1), QStringList({"a.sorv", "b.sorv"}));
   QCOMPARE(selectedRow(*c.datei1), -1);
-  QVERIFY(shown_.empty());
+  QVERIFY(shown().empty());
   QVERIFY(!QFile::exists("import_cdcat.txt"));
   QVERIFY(!QFile::exists("import_disclib.txt"));
 }
@@ -292,7 +276,7 @@ void Form1Test::enterAndEscapePressNoButton() {
 
   // A search would have filled List1 (the empty text matches every line) and a walk would
   // have left the file selected; a conversion or About would have shown a message.
-  QVERIFY(shown_.empty());
+  QVERIFY(shown().empty());
   QCOMPARE(c.list1->model()->rowCount(), 0);
   QCOMPARE(selectedRow(*c.datei1), -1);
   QVERIFY(!QFile::exists("import_cdcat.txt"));
@@ -318,7 +302,7 @@ void Form1Test::searchListsMatchingLinesOfEveryFile() {
   QCOMPARE(selectedRow(*c.list1), -1);
   QCOMPARE(selectedRow(*c.datei1), 2);
   QCOMPARE(c.text1->text(), QStringLiteral("Label|"));
-  QVERIFY(shown_.empty());
+  QVERIFY(shown().empty());
   QVERIFY(!QFile::exists("import_cdcat.txt"));
   QVERIFY(!QFile::exists("import_disclib.txt"));
 
@@ -399,7 +383,9 @@ void Form1Test::conversionConvertsEveryFile() {
   QCOMPARE(readFile(importFile), content);
   QVERIFY(!QFile::exists(otherImportFile));
   QStringList seen;
-  for (const Shown& shown : shown_) seen << shown.kind << shown.text << shown.title;
+  for (const Message& message : shown())
+    seen << QString::fromStdString(message.kind) << QString::fromStdString(message.text)
+         << QString::fromStdString(message.title);
   QCOMPARE(seen, messages);
   QCOMPARE(selectedRow(*c.datei1), 1);
   QCOMPARE(rows(*c.list1), results);
@@ -415,7 +401,8 @@ void Form1Test::aboutShowsCreditReadmeAndHomepage() {
   const QString expected = fromSetting(sorvelin::settings::kCreditLine) +
                            "\n\r\n\rPlease read readme.txt for more information\n\r" +
                            "or visit homepage at " + fromSetting(sorvelin::settings::kHomepage);
-  QCOMPARE(shown_, std::vector<Shown>({{"information", expected, "Sorvelin Converter 1.0"}}));
+  QCOMPARE(shown(), std::vector<Message>(
+                        {{"information", expected.toStdString(), "Sorvelin Converter 1.0"}}));
   QVERIFY(!fromSetting(sorvelin::settings::kCreditLine).isEmpty());
   QVERIFY(!fromSetting(sorvelin::settings::kHomepage).isEmpty());
   // About changes nothing in the window or on disk.
@@ -529,14 +516,14 @@ void Form1Test::closingAsksNothing() {
   QVERIFY(c.found());
   QTest::mouseClick(c.command3, Qt::LeftButton);
   const QByteArray written = readFile("import_cdcat.txt");
-  shown_.clear();
+  messages_->shown.clear();
 
   // The program ends when its last window closes; nothing may hold the window open.
   QVERIFY(QGuiApplication::quitOnLastWindowClosed());
   QVERIFY(form->testAttribute(Qt::WA_QuitOnClose));
   QVERIFY(form->close());
   QVERIFY(!form->isVisible());
-  QVERIFY(shown_.empty());
+  QVERIFY(shown().empty());
   QCOMPARE(readFile("import_cdcat.txt"), written);
 }
 

@@ -9,6 +9,7 @@
 
 #include "operation.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace sorvelin::testing {
 namespace {
@@ -97,13 +98,14 @@ TEST(CatalogueFileFaults, EachIsReportedAndEveryOperationGoesOnWithTheOtherFiles
 }
 
 TEST(CatalogueFileFaults, FileWithoutReadPermissionIsReportedAndTheOperationsGoOn) {
-  if (runningAsRoot()) GTEST_SKIP() << "root reads files whatever their permissions";
   for (Operation operation : kAllOperations) {
     TempWorkingDir dir;
-    writeCatalogues();
-    writeFile("b.sorv", "B|b1|E:\\b|");
-    ASSERT_EQ(::chmod("b.sorv", 0), 0);
-    expectWalkWentOn(operation, "Permission denied", true);
+    runUnprivileged([&] {
+      writeCatalogues();
+      writeFile("b.sorv", "B|b1|E:\\b|");
+      ASSERT_EQ(::chmod("b.sorv", 0), 0);
+      expectWalkWentOn(operation, "Permission denied", true);
+    });
   }
 }
 

@@ -4,35 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
+#include "process_memory.h"
+#include "write_all.h"
 
 namespace sorvelin::testing {
-namespace {
-
-std::size_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0;
-  std::size_t resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-void writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-}  // namespace
 
 ChildRun runInChild(const std::function<std::string()>& work) {
   ChildRun run;
   int fds[2];
   if (::pipe(fds) != 0) return run;
-  run.startBytes = residentBytes();
+  run.startBytes = residentKiB() * 1024;
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(fds[0]);
@@ -41,8 +22,7 @@ ChildRun runInChild(const std::function<std::string()>& work) {
   }
   if (pid == 0) {
     ::close(fds[0]);
-    writeAll(fds[1], work());
-    ::_exit(0);
+    ::_exit(writeAll(fds[1], work()) == 0 ? 0 : 1);
   }
   ::close(fds[1]);
   char buffer[4096];

@@ -15,12 +15,12 @@ Outcome runOperation(Operation operation, std::vector<std::string> names,
   Outcome outcome;
   switch (operation) {
     case Operation::kCdCat: {
-      CdCatFormat format;
+      const CdCatFormat format;
       runConversion(list, messages, format);
       break;
     }
     case Operation::kDisclib: {
-      DisclibFormat format(messages);
+      const DisclibFormat format;
       runConversion(list, messages, format);
       break;
     }

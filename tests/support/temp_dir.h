@@ -4,32 +4,28 @@
 #include <string_view>
 #include <vector>
 
+#include "scratch_dir.h"
+
 namespace sorvelin::testing {
 
-// A new empty directory that is the working directory for the object's lifetime; on
-// destruction the previous working directory is restored and the directory removed.
+// A scratch working directory for GoogleTest tests: a directory that cannot be made or
+// entered fails the test.
 class TempWorkingDir {
  public:
   TempWorkingDir();
-  TempWorkingDir(const TempWorkingDir&) = delete;
-  TempWorkingDir& operator=(const TempWorkingDir&) = delete;
-  ~TempWorkingDir();
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return dir_.path(); }
 
  private:
-  std::string path_;
-  std::string previous_;
+  ScratchWorkingDir dir_;
 };
 
-// Writes `bytes` to `name`, replacing it.
+// Writes `bytes` to `name`, replacing it; fails the test when it cannot.
 void writeFile(const std::string& name, std::string_view bytes);
 // The whole content of `name`; fails the test when it cannot be read.
 std::string readFile(const std::string& name);
 bool fileExists(const std::string& name);
 // Names in the working directory, sorted, without "." and "..".
 std::vector<std::string> directoryEntries();
-// True when the process runs as root, which ignores file permissions.
-bool runningAsRoot();
 
 }  // namespace sorvelin::testing

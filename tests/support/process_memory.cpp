@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace sorvelin::bench {
+namespace sorvelin::testing {
 
 std::uint64_t residentKiB() {
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -27,4 +27,4 @@ std::uint64_t peakResidentKiB() {
   return peak > now ? peak : now;
 }
 
-}  // namespace sorvelin::bench
+}  // namespace sorvelin::testing

@@ -4,15 +4,22 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <QString>
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 namespace sorvelin {
 namespace {
 
 constexpr std::string_view kSuffix = ".sorv";
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool isCatalogueFileName(std::string_view name) {
+  if (name.size() <= kSuffix.size() || name.front() == '.') return false;
+  const std::string_view tail = name.substr(name.size() - kSuffix.size());
+  return std::equal(tail.begin(), tail.end(), kSuffix.begin(),
+                    [](char a, char b) { return asciiLower(a) == b; });
+}
 
 bool isRegularFile(int dirFd, const dirent& entry) {
   if (entry.d_type == DT_REG) return true;
@@ -23,34 +30,32 @@ bool isRegularFile(int dirFd, const dirent& entry) {
 }
 
 struct Entry {
-  QString key;  // the name decoded and case-folded
+  std::string key;
   std::string name;
 };
 
 }  // namespace
 
-bool isCatalogueFileName(const std::string& name) {
-  if (name.size() <= kSuffix.size() || name.front() == '.') return false;
-  const std::string_view tail = std::string_view(name).substr(name.size() - kSuffix.size());
-  return std::equal(tail.begin(), tail.end(), kSuffix.begin(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
-  });
+std::string asciiFoldedKey(const std::string& name) {
+  std::string key(name);
+  std::transform(key.begin(), key.end(), key.begin(), asciiLower);
+  return key;
 }
 
-std::vector<std::string> listCatalogueFiles(const char* directory) {
+std::vector<std::string> listCatalogueFiles(const char* directory, const CatalogueNameKey& key) {
   std::vector<Entry> entries;
   if (DIR* dir = ::opendir(directory)) {
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
       std::string name(entry->d_name);
       if (!isCatalogueFileName(name) || !isRegularFile(dirFd, *entry)) continue;
-      QString key = QString::fromLocal8Bit(name.data(), qsizetype(name.size())).toCaseFolded();
-      entries.push_back({std::move(key), std::move(name)});
+      std::string nameKey = key(name);
+      entries.push_back({std::move(nameKey), std::move(name)});
     }
     ::closedir(dir);
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (const int byKey = a.key.compare(b.key); byKey != 0) return byKey < 0;
+    if (a.key != b.key) return a.key < b.key;
     return a.name < b.name;
   });
 

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "message_texts.h"
 
 #include "system_error.h"
 
