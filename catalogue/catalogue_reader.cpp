@@ -1,22 +1,48 @@
 #include "catalogue_reader.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace sorvelin {
 
+std::size_t machineMaxLineBytes() {
+  const auto pageSize = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  std::uint64_t limit = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * pageSize / 4;
+  rlimit addressSpace{};
+  if (::getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY) {
+    unsigned long long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const std::uint64_t used = pages * pageSize;
+    const std::uint64_t left = addressSpace.rlim_cur > used ? addressSpace.rlim_cur - used : 0;
+    limit = std::min(limit, left / 2);
+  }
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(limit, std::numeric_limits<std::size_t>::max() / 2));
+}
+
 void CatalogueReader::FreeDeleter::operator()(char* p) const { std::free(p); }
 
-CatalogueReader::CatalogueReader(UniqueFd fd, std::size_t blockSize)
-    : fd_(std::move(fd)), blockSize_(std::max<std::size_t>(blockSize, 1)) {
-  if (fd_) ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+CatalogueReader::CatalogueReader(UniqueFd fd, std::size_t blockSize, std::size_t maxLineBytes)
+    : fd_(std::move(fd)),
+      blockSize_(std::max<std::size_t>(blockSize, 1)),
+      maxLineBytes_(maxLineBytes) {
+  if (!fd_) return;
+  ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (const off_t start = ::lseek(fd_.get(), 0, SEEK_CUR); start > 0)
+    startOffset_ = static_cast<std::uint64_t>(start);
 }
 
 CatalogueReader::~CatalogueReader() = default;
@@ -59,10 +85,19 @@ void CatalogueReader::compact() {
   }
 }
 
+bool CatalogueReader::fail(int errnum) {
+  readError_ = errnum;
+  atEnd_ = true;
+  begin_ = end_;  // a line cut short is not handed out
+  return false;
+}
+
 bool CatalogueReader::reserveBlock() {
   if (capacity_ - end_ >= blockSize_) return true;
   // realloc moves large buffers by remapping pages, so a long line is not copied as it grows.
-  const std::size_t wanted = std::max(2 * capacity_, end_ + blockSize_);
+  // Growth stops at the line limit, so that no more is reserved than a line may take.
+  const std::size_t wanted =
+      std::max(std::min(2 * capacity_, maxLineBytes_ + blockSize_), end_ + blockSize_);
   char* grown = static_cast<char*>(std::realloc(buffer_.get(), wanted));
   if (!grown) return false;
   buffer_.release();
@@ -74,20 +109,17 @@ bool CatalogueReader::reserveBlock() {
 bool CatalogueReader::nextChunk(std::string_view& chunk) {
   compact();
   while (!atEnd_) {
-    if (!reserveBlock()) {
-      readError_ = ENOMEM;
-      atEnd_ = true;
-      begin_ = end_;
-      return false;
+    // After compact() the bytes held are the start of one line.
+    if (end_ - begin_ > maxLineBytes_) {
+      lineTooLong_ = true;
+      return fail(ENOMEM);
     }
+    if (!reserveBlock()) return fail(ENOMEM);
     char* const data = buffer_.get();
     const ssize_t n = ::read(fd_.get(), data + end_, blockSize_);
     if (n < 0) {
       if (errno == EINTR) continue;
-      readError_ = errno;
-      atEnd_ = true;
-      begin_ = end_;  // a line cut short by the error is not handed out
-      return false;
+      return fail(errno);
     }
     if (n == 0) {
       atEnd_ = true;
@@ -99,7 +131,10 @@ bool CatalogueReader::nextChunk(std::string_view& chunk) {
       // The run before ended in a CR at the end of a block; an LF here belongs to it. That
       // run was handed out whole, so nothing is held before these bytes.
       pendingLf_ = false;
-      if (data[freshBegin] == '\n') ++begin_;
+      if (data[freshBegin] == '\n') {
+        ++begin_;
+        ++consumed_;
+      }
     }
     // Bytes held from before hold no CR, so the last CR can only be among the fresh ones.
     const auto* lastCr =
@@ -112,13 +147,37 @@ bool CatalogueReader::nextChunk(std::string_view& chunk) {
       pendingLf_ = true;
     }
     chunk = std::string_view(data + begin_, stop - begin_);
+    consumed_ += stop - begin_;
     begin_ = stop;
     return true;
   }
   if (begin_ == end_) return false;
   chunk = std::string_view(buffer_.get() + begin_, end_ - begin_);
+  consumed_ += end_ - begin_;
   begin_ = end_;
+  endsUnterminated_ = true;
   return true;
+}
+
+std::optional<std::uint64_t> CatalogueReader::linesHandedOut() const {
+  // Every line handed out ended in one CR, but for a last line without a line end.
+  std::uint64_t lines = endsUnterminated_ ? 1 : 0;
+  std::unique_ptr<char[]> block(new char[kBlockSize]);
+  for (std::uint64_t offset = 0; offset < consumed_;) {
+    const std::size_t wanted = std::min<std::uint64_t>(kBlockSize, consumed_ - offset);
+    const ssize_t n =
+        ::pread(fd_.get(), block.get(), wanted, static_cast<off_t>(startOffset_ + offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    const char* p = block.get();
+    const char* const end = p + n;
+    while ((p = static_cast<const char*>(std::memchr(p, '\r', end - p)))) {
+      ++lines;
+      ++p;
+    }
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return lines;
 }
 
 }  // namespace sorvelin

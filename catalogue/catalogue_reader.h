@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,18 +11,23 @@
 
 namespace sorvelin {
 
+// The longest catalogue line this machine is asked to hold: a quarter of its physical memory,
+// or half of what an address-space limit leaves, whichever is less.
+std::size_t machineMaxLineBytes();
+
 // Reads one catalogue file in large blocks and hands it out as runs of whole lines, so that
 // callers can scan many lines at once without copying them.
 //
 // A line ends at CR LF or at a CR that no LF follows; an LF alone is an ordinary character.
 // Only the current run and the start of the next line are held, never the whole file, but a
-// single line longer than a block is held whole.
+// single line longer than a block is held whole, up to `maxLineBytes`.
 class CatalogueReader {
  public:
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
   // Takes ownership of `fd`, an open file positioned where reading starts. `blockSize` > 0.
-  explicit CatalogueReader(UniqueFd fd, std::size_t blockSize = kBlockSize);
+  explicit CatalogueReader(UniqueFd fd, std::size_t blockSize = kBlockSize,
+                           std::size_t maxLineBytes = machineMaxLineBytes());
   CatalogueReader(const CatalogueReader&) = delete;
   CatalogueReader& operator=(const CatalogueReader&) = delete;
   ~CatalogueReader();
@@ -31,11 +38,18 @@ class CatalogueReader {
 
   // Sets `chunk` to the next run of whole lines, each followed by its line end, except that
   // the file's last line may have none. The run stays valid until the next call. Returns
-  // false at the end of the file or after a read error (then readError() is non-zero).
+  // false at the end of the file, after a read error or at a line longer than the limit
+  // (then readError() is non-zero); the lines before it have all been handed out.
   bool nextChunk(std::string_view& chunk);
 
-  // errno of the read that failed, 0 if none has.
+  // errno of the read that failed (ENOMEM when a line outgrew memory or the limit), 0 if none.
   int readError() const { return readError_; }
+  // True when reading stopped at a line longer than maxLineBytes().
+  bool lineTooLong() const { return lineTooLong_; }
+  std::size_t maxLineBytes() const { return maxLineBytes_; }
+  // Number of lines handed out so far, counted by reading those bytes again; nullopt when they
+  // cannot be read again. Meant for reporting where reading stopped, not for every run.
+  std::optional<std::uint64_t> linesHandedOut() const;
 
  private:
   struct FreeDeleter {
@@ -45,14 +59,21 @@ class CatalogueReader {
   void compact();
   bool reserveBlock();
 
+  bool fail(int errnum);
+
   UniqueFd fd_;
   std::size_t blockSize_;
+  std::size_t maxLineBytes_;
   std::unique_ptr<char, FreeDeleter> buffer_;
   std::size_t capacity_ = 0;
-  std::size_t begin_ = 0;   // start of the bytes not yet handed out
-  std::size_t end_ = 0;     // end of the bytes read
-  bool pendingLf_ = false;  // the last run ended in a CR at the end of the bytes read
+  std::size_t begin_ = 0;          // start of the bytes not yet handed out
+  std::size_t end_ = 0;            // end of the bytes read
+  bool pendingLf_ = false;         // the last run ended in a CR at the end of the bytes read
+  std::uint64_t startOffset_ = 0;  // where reading started
+  std::uint64_t consumed_ = 0;     // bytes handed out since then, those before begin_
+  bool endsUnterminated_ = false;  // the last line handed out had no line end
   bool atEnd_ = false;
+  bool lineTooLong_ = false;
   int readError_ = 0;
 };
 

@@ -2,6 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -15,11 +23,8 @@ namespace {
 using testing::TempWorkingDir;
 using testing::writeFile;
 
-std::vector<std::string> readLines(const std::string& name, std::size_t blockSize) {
-  int errnum = 0;
-  UniqueFd fd = CatalogueReader::open(name, errnum);
-  EXPECT_TRUE(fd) << "errno " << errnum;
-  CatalogueReader reader(std::move(fd), blockSize);
+// Every line `reader` hands out.
+std::vector<std::string> readAll(CatalogueReader& reader) {
   std::vector<std::string> lines;
   std::string_view chunk;
   while (reader.nextChunk(chunk)) {
@@ -28,6 +33,15 @@ std::vector<std::string> readLines(const std::string& name, std::size_t blockSiz
       return true;
     });
   }
+  return lines;
+}
+
+std::vector<std::string> readLines(const std::string& name, std::size_t blockSize) {
+  int errnum = 0;
+  UniqueFd fd = CatalogueReader::open(name, errnum);
+  EXPECT_TRUE(fd) << "errno " << errnum;
+  CatalogueReader reader(std::move(fd), blockSize);
+  std::vector<std::string> lines = readAll(reader);
   EXPECT_EQ(reader.readError(), 0);
   return lines;
 }
@@ -90,6 +104,78 @@ TEST(CatalogueReader, OpenRefusesDirectoriesAndMissingFiles) {
   EXPECT_EQ(errnum, EISDIR);
   EXPECT_FALSE(CatalogueReader::open("missing.sorv", errnum));
   EXPECT_EQ(errnum, ENOENT);
+}
+
+TEST(CatalogueReader, LineLongerThanTheLimitEndsTheFileAfterTheLinesBeforeIt) {
+  TempWorkingDir dir;
+  writeFile("c.sorv", "a\r\nbb\r\n" + std::string(40, 'x') + "\r\nafter\r\n");
+  for (std::size_t blockSize : {1, 3, 7}) {
+    SCOPED_TRACE("block size " + std::to_string(blockSize));
+    int errnum = 0;
+    CatalogueReader reader(CatalogueReader::open("c.sorv", errnum), blockSize, 20);
+    EXPECT_EQ(readAll(reader), (std::vector<std::string>{"a", "bb"}));
+    EXPECT_TRUE(reader.lineTooLong());
+    EXPECT_EQ(reader.readError(), ENOMEM);
+    EXPECT_EQ(reader.linesHandedOut(), 2u);
+  }
+}
+
+TEST(CatalogueReader, ReadErrorAmidTheFileKeepsTheLinesBeforeIt) {
+  // Reading this process's memory through /proc/self/mem fails with EIO where a page is not
+  // mapped: a file whose reading breaks off after its first page.
+  const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  void* pages =
+      ::mmap(nullptr, 2 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  auto* bytes = static_cast<char*>(pages);
+  ASSERT_EQ(::munmap(bytes + pageSize, pageSize), 0);
+  const std::string start = "a\r\nb\r\nc";
+  std::memset(bytes, 'x', pageSize);
+  std::memcpy(bytes, start.data(), start.size());
+  UniqueFd mem(::open("/proc/self/mem", O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(mem);
+  const auto address = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(bytes));
+  ASSERT_EQ(::lseek(mem.get(), address, SEEK_SET), address);
+
+  CatalogueReader reader(std::move(mem), 3 * pageSize);
+  EXPECT_EQ(readAll(reader), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(reader.readError(), EIO);
+  EXPECT_FALSE(reader.lineTooLong());
+  EXPECT_EQ(reader.linesHandedOut(), 2u);
+  ::munmap(bytes, pageSize);
+}
+
+TEST(CatalogueReader, LinesHandedOutCountsALastLineWithoutLineEnd) {
+  TempWorkingDir dir;
+  writeFile("c.sorv", "a\r\n\r\rb\n");
+  int errnum = 0;
+  CatalogueReader reader(CatalogueReader::open("c.sorv", errnum), 2);
+  EXPECT_EQ(readAll(reader).size(), 4u);
+  EXPECT_EQ(reader.readError(), 0);
+  EXPECT_EQ(reader.linesHandedOut(), 4u);
+}
+
+TEST(CatalogueReader, MachineLimitIsAQuarterOfMemoryOrHalfWhatAnAddressLimitLeaves) {
+  const std::uint64_t memory =
+      std::uint64_t(::sysconf(_SC_PHYS_PAGES)) * std::uint64_t(::sysconf(_SC_PAGESIZE));
+  EXPECT_LE(machineMaxLineBytes(), memory / 4);
+  EXPECT_GT(machineMaxLineBytes(), 0u);
+  // Under an address-space limit 512 MiB above what this process uses, in a child so that the
+  // limit ends with it.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    unsigned long long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    const bool read = statm && std::fscanf(statm, "%llu", &pages) == 1;
+    const rlimit limit{pages * ::sysconf(_SC_PAGESIZE) + (512u << 20), RLIM_INFINITY};
+    const bool limited = read && ::setrlimit(RLIMIT_AS, &limit) == 0;
+    const std::size_t max = machineMaxLineBytes();
+    ::_exit(limited && max <= (256u << 20) && max > (200u << 20) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(CatalogueReader, ReadErrorIsReportedAndEndsTheFile) {

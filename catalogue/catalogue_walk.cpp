@@ -2,13 +2,23 @@
 
 #include <string>
 
-#include "catalogue_reader.h"
 #include "message_texts.h"
+#include "system_error.h"
 
 namespace sorvelin {
+namespace {
+
+// The warning for a file whose reading stopped early.
+std::string readProblemText(const std::string& name, const CatalogueReader& reader) {
+  const std::string reason = reader.lineTooLong() ? lineTooLongText(reader.maxLineBytes())
+                                                  : systemErrorText(reader.readError());
+  return cannotReadCatalogueText(name, reader.linesHandedOut().value_or(0), reason);
+}
+
+}  // namespace
 
 bool walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
-                         const std::function<bool(std::string_view chunk)>& onChunk) {
+                         const ChunkStep& onChunk, std::size_t maxLineBytes) {
   for (int index = startIndex + 1; index < list.count(); ++index) {
     list.select(index);
     const std::string name = list.selectedName();
@@ -18,13 +28,14 @@ bool walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messag
       messages.warning(cannotReadCatalogueText(name, errnum));
       continue;
     }
-    CatalogueReader reader(std::move(fd));
+    CatalogueReader reader(std::move(fd), CatalogueReader::kBlockSize, maxLineBytes);
+    ChunkOrigin origin{name, true};
     std::string_view chunk;
     while (reader.nextChunk(chunk)) {
-      if (!onChunk(chunk)) return false;
+      if (!onChunk(chunk, origin)) return false;
+      origin.startsFile = false;
     }
-    if (reader.readError() != 0)
-      messages.warning(cannotReadCatalogueText(name, reader.readError()));
+    if (reader.readError() != 0) messages.warning(readProblemText(name, reader));
   }
   return true;
 }

@@ -2,7 +2,7 @@
 
 namespace sorvelin {
 
-LineOutcome CdCatFormat::appendImportLine(const CatalogueLine& line, std::string& out) const {
+LineOutcome CdCatFormat::buildImportLine(const CatalogueLine& line, ImportBuffer& out) const {
   const std::string_view text = line.text;
   const std::size_t secondBar = text.find('|', line.firstBar + 1);
   if (secondBar == std::string_view::npos) return LineOutcome::kNotConvertible;
@@ -10,12 +10,10 @@ LineOutcome CdCatFormat::appendImportLine(const CatalogueLine& line, std::string
   const std::size_t pathEnd = text.find('|', pathBegin);
   if (pathEnd == std::string_view::npos) return LineOutcome::kNotConvertible;
 
-  // One allocation of the right size, should the line be far longer than the buffer.
-  out.reserve(out.size() + text.size() + kTail.size());
-  out += line.firstField();
-  out += text.substr(pathBegin, pathEnd - pathBegin);
-  out += text.substr(line.firstBar + 1, secondBar - (line.firstBar + 1));
-  out += kTail;
+  out.append(line.firstField());
+  out.append(text.substr(pathBegin, pathEnd - pathBegin));
+  out.append(text.substr(line.firstBar + 1, secondBar - (line.firstBar + 1)));
+  out.append(kTail);
   return LineOutcome::kConverted;
 }
 

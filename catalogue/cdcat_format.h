@@ -12,7 +12,9 @@ class CdCatFormat : public ImportFormat {
   static constexpr std::string_view kTail = ";0;Jun 15 13:37 2005";
 
   std::string_view fileName() const override { return kFileName; }
-  LineOutcome appendImportLine(const CatalogueLine& line, std::string& out) const override;
+
+ private:
+  LineOutcome buildImportLine(const CatalogueLine& line, ImportBuffer& out) const override;
 };
 
 }  // namespace sorvelin

@@ -1,16 +1,23 @@
 #pragma once
 
+#include <cstddef>
+
 #include "catalogue_list.h"
+#include "catalogue_reader.h"
 #include "import_format.h"
 #include "message_box.h"
 
 namespace sorvelin {
 
 // Converts every line of every catalogue file into `format`'s import file, then reports how
-// many lines it could not convert in an information box titled "Log".
+// many lines it could not convert in an information box titled "Log". A line that fails the
+// bar check is reported where it is met, and converted all the same.
 //
 // When the import file cannot be created or written, one error box names it and the reason,
-// no result is reported, and an earlier import file is left as it was.
-void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format);
+// no result is reported, and an earlier import file is left as it was. A catalogue file that
+// cannot be read, or holds a line longer than `maxLineBytes`, is reported and its lines up to
+// there are converted.
+void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
+                   std::size_t maxLineBytes = machineMaxLineBytes());
 
 }  // namespace sorvelin

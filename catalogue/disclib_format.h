@@ -13,7 +13,9 @@ class DisclibFormat : public ImportFormat {
   static constexpr std::string_view kFileName = "import_disclib.txt";
 
   std::string_view fileName() const override { return kFileName; }
-  LineOutcome appendImportLine(const CatalogueLine& line, std::string& out) const override;
+
+ private:
+  LineOutcome buildImportLine(const CatalogueLine& line, ImportBuffer& out) const override;
 };
 
 }  // namespace sorvelin

@@ -73,24 +73,18 @@ bool ImportFile::create(std::string_view name, int& errnum) {
 }
 
 bool ImportFile::endLine() {
-  // Writing out before the line end is added keeps a very long line from being copied into
-  // a buffer twice its size just for two more bytes.
-  if (pending_.size() >= kFlushSize && !writePending()) return false;
   pending_ += "\r\n";
+  if (pending_.size() >= kFlushSize) return writePending();
   return writeError_ == 0;
 }
 
+void ImportFile::write(std::string_view bytes) {
+  if (writeError_ == 0) writeError_ = writeAll(fd_.get(), bytes);
+}
+
 bool ImportFile::writePending() {
-  if (writeError_ != 0) {
-    pending_.clear();
-    return false;
-  }
-  writeError_ = writeAll(fd_.get(), pending_);
+  write(pending_);
   pending_.clear();
-  if (pending_.capacity() > 8 * kFlushSize) {  // after a very long line
-    std::string().swap(pending_);
-    pending_.reserve(2 * kFlushSize);
-  }
   return writeError_ == 0;
 }
 

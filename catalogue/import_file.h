@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "import_buffer.h"
 #include "unique_fd.h"
 
 namespace sorvelin {
@@ -24,9 +25,10 @@ class ImportFile {
   // the temporary file cannot be created or a file of that name exists and cannot be written.
   bool create(std::string_view name, int& errnum);
 
-  // Bytes appended here are written out by endLine() and commit().
-  std::string& pending() { return pending_; }
-  // Ends the line in pending() with CR LF and writes out pending() once it is large.
+  // Where the next import line is built; what it holds is written out by endLine() and
+  // commit(), long pieces at once.
+  ImportBuffer& buffer() { return buffer_; }
+  // Ends the line in buffer() with CR LF and writes the buffer out once it is large.
   // Returns false once a write has failed; later calls write nothing.
   bool endLine();
 
@@ -35,12 +37,14 @@ class ImportFile {
 
  private:
   bool writePending();
+  void write(std::string_view bytes);
   void discard();
 
   std::string name_;
   std::string tempName_;
   UniqueFd fd_;
   std::string pending_;
+  ImportBuffer buffer_{pending_, [this](std::string_view bytes) { write(bytes); }};
   int writeError_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "catalogue_line.h"
+#include "import_buffer.h"
 
 namespace sorvelin {
 
@@ -23,8 +24,18 @@ class ImportFormat {
 
   // Bare name of the import file, created in the working directory.
   virtual std::string_view fileName() const = 0;
+
   // Appends the import line for `line`, without a line end, to `out`, and says how it went.
-  virtual LineOutcome appendImportLine(const CatalogueLine& line, std::string& out) const = 0;
+  LineOutcome appendImportLine(const CatalogueLine& line, ImportBuffer& out) const {
+    return buildImportLine(line, out);
+  }
+  LineOutcome appendImportLine(const CatalogueLine& line, std::string& out) const {
+    ImportBuffer buffer(out);
+    return buildImportLine(line, buffer);
+  }
+
+ private:
+  virtual LineOutcome buildImportLine(const CatalogueLine& line, ImportBuffer& out) const = 0;
 };
 
 }  // namespace sorvelin

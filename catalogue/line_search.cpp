@@ -46,16 +46,19 @@ void appendMatchingLines(std::string_view chunk, std::string_view text, ResultLi
 }
 
 void runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
-                   MessageBox& messages) {
+                   MessageBox& messages, std::size_t maxLineBytes) {
   list.select(-1);
   results.clear();
   const int startIndex = list.selectedIndex();
   const std::optional<std::string> text = searchText.text();
 
-  walkCatalogueChunks(list, startIndex, messages, [&](std::string_view chunk) {
-    if (text) appendMatchingLines(chunk, *text, results);
-    return true;
-  });
+  walkCatalogueChunks(
+      list, startIndex, messages,
+      [&](std::string_view chunk, const ChunkOrigin&) {
+        if (text) appendMatchingLines(chunk, *text, results);
+        return true;
+      },
+      maxLineBytes);
 }
 
 }  // namespace sorvelin

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "catalogue_list.h"
+#include "catalogue_reader.h"
 #include "message_box.h"
 #include "result_list.h"
 #include "search_text.h"
@@ -11,8 +13,10 @@ namespace sorvelin {
 
 // Empties `results`, then appends every catalogue line that holds the search text as one
 // run of bytes, compared exactly, in walk order. An empty text matches every non-empty line.
+// A catalogue file that cannot be read, or holds a line longer than `maxLineBytes`, is
+// reported and searched up to there.
 void runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
-                   MessageBox& messages);
+                   MessageBox& messages, std::size_t maxLineBytes = machineMaxLineBytes());
 
 // Appends to `results`, once each and in order, every line of `chunk` (whole lines as
 // CatalogueReader gives them) that holds `text`; an empty text is held by every non-empty line.

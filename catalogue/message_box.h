@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace sorvelin {
@@ -14,6 +15,14 @@ class MessageBox {
   virtual void information(std::string_view text, std::string_view title) = 0;
   // No icon; the box bears the program's application title.
   virtual void plain(std::string_view text) = 0;
+  // As plain(), about line `lineNumber` (from 1) of the catalogue file `fileName`; a box may
+  // leave the place unsaid.
+  virtual void plainAboutLine(std::string_view fileName, std::uint64_t lineNumber,
+                              std::string_view text) {
+    (void)fileName;
+    (void)lineNumber;
+    plain(text);
+  }
   // Warning icon and the application title: a problem the operation went on after.
   virtual void warning(std::string_view text) = 0;
   // Error icon and the application title: a problem that ended the operation.

@@ -5,12 +5,16 @@
 namespace sorvelin {
 namespace {
 
-std::string fileProblemText(std::string_view what, std::string_view name, int errnum) {
+// <what> "<name>"<place>: <reason>
+std::string fileProblemText(std::string_view what, std::string_view name, std::string_view place,
+                            std::string_view reason) {
   std::string text(what);
   text += " \"";
   text += name;
-  text += "\": ";
-  text += systemErrorText(errnum);
+  text += '"';
+  text += place;
+  text += ": ";
+  text += reason;
   return text;
 }
 
@@ -21,11 +25,21 @@ std::string conversionResultText(std::uint64_t unconverted) {
 }
 
 std::string cannotReadCatalogueText(std::string_view name, int errnum) {
-  return fileProblemText("Cannot read catalogue file", name, errnum);
+  return cannotReadCatalogueText(name, 0, systemErrorText(errnum));
+}
+
+std::string cannotReadCatalogueText(std::string_view name, std::uint64_t linesRead,
+                                    std::string_view reason) {
+  const std::string place = linesRead > 0 ? " after line " + std::to_string(linesRead) : "";
+  return fileProblemText("Cannot read catalogue file", name, place, reason);
+}
+
+std::string lineTooLongText(std::uint64_t maxBytes) {
+  return "Line longer than " + std::to_string(maxBytes) + " bytes";
 }
 
 std::string cannotWriteImportText(std::string_view name, int errnum) {
-  return fileProblemText("Cannot write import file", name, errnum);
+  return fileProblemText("Cannot write import file", name, "", systemErrorText(errnum));
 }
 
 }  // namespace sorvelin

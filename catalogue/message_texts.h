@@ -15,6 +15,12 @@ inline constexpr std::string_view kBarCheckFailedText = "Komischer Fehler";
 std::string conversionResultText(std::uint64_t unconverted);
 // Cannot read catalogue file "<name>": <reason>
 std::string cannotReadCatalogueText(std::string_view name, int errnum);
+// Cannot read catalogue file "<name>" after line <linesRead>: <reason>, the place left out
+// when no line was read.
+std::string cannotReadCatalogueText(std::string_view name, std::uint64_t linesRead,
+                                    std::string_view reason);
+// The reason for a line that outgrew the limit: "Line longer than <maxBytes> bytes".
+std::string lineTooLongText(std::uint64_t maxBytes);
 // Cannot write import file "<name>": <reason>
 std::string cannotWriteImportText(std::string_view name, int errnum);
 

@@ -34,12 +34,15 @@ std::string expectedImportFile(Operation operation) {
 }
 
 // Runs `operation` with "b.sorv" in the list and checks that it ended as without that file,
-// after one warning that names it and gives `reason`.
-void expectWalkWentOn(Operation operation, const std::string& reason, bool entryLeft) {
+// after one warning that names it and gives `reason` (with where reading stopped), holding
+// lines of up to `maxLineBytes`.
+void expectWalkWentOn(Operation operation, const std::string& reason, bool entryLeft,
+                      std::size_t maxLineBytes = machineMaxLineBytes()) {
   SCOPED_TRACE(operationName(operation));
-  const Outcome outcome = runOperation(operation, {"a.sorv", "b.sorv", "c.sorv"}, "|");
+  const Outcome outcome =
+      runOperation(operation, {"a.sorv", "b.sorv", "c.sorv"}, "|", maxLineBytes);
 
-  const Message warning{"warning", "Cannot read catalogue file \"b.sorv\": " + reason, ""};
+  const Message warning{"warning", "Cannot read catalogue file \"b.sorv\"" + reason, ""};
   if (operation == Operation::kSearch) {
     EXPECT_EQ(outcome.messages, std::vector{warning});
     EXPECT_EQ(outcome.results, (Lines{"A|a1|C:\\a\\1|x", "no marker|here", "C|c1|D:\\c|y"}));
@@ -75,16 +78,16 @@ TEST(CatalogueFileFaults, EachIsReportedAndEveryOperationGoesOnWithTheOtherFiles
          writeFile("b.sorv", "B|b1|E:\\b|");
          ASSERT_EQ(::unlink("b.sorv"), 0);
        },
-       "No such file or directory", false},
-      {"replaced by a directory", [] { ASSERT_EQ(::mkdir("b.sorv", 0755), 0); }, "Is a directory",
+       ": No such file or directory", false},
+      {"replaced by a directory", [] { ASSERT_EQ(::mkdir("b.sorv", 0755), 0); }, ": Is a directory",
        true},
       // Opening a FIFO for reading would wait for a writer that never comes.
-      {"replaced by a FIFO", [] { ASSERT_EQ(::mkfifo("b.sorv", 0644), 0); }, "Invalid argument",
+      {"replaced by a FIFO", [] { ASSERT_EQ(::mkfifo("b.sorv", 0644), 0); }, ": Invalid argument",
        true},
       {"a symbolic link to itself", [] { ASSERT_EQ(::symlink("b.sorv", "b.sorv"), 0); },
-       "Too many levels of symbolic links", true},
+       ": Too many levels of symbolic links", true},
       {"a symbolic link to nothing", [] { ASSERT_EQ(::symlink("gone.sorv", "b.sorv"), 0); },
-       "No such file or directory", true},
+       ": No such file or directory", true},
   };
   for (const FileFault& fault : faults) {
     SCOPED_TRACE(fault.what);
@@ -104,8 +107,35 @@ TEST(CatalogueFileFaults, FileWithoutReadPermissionIsReportedAndTheOperationsGoO
       writeCatalogues();
       writeFile("b.sorv", "B|b1|E:\\b|");
       ASSERT_EQ(::chmod("b.sorv", 0), 0);
-      expectWalkWentOn(operation, "Permission denied", true);
+      expectWalkWentOn(operation, ": Permission denied", true);
     });
+  }
+}
+
+// A line longer than the machine can hold ends its file, not the operation: the lines before it
+// count, the rest of that file is left, and the other files are read as ever.
+TEST(CatalogueFileFaults, LineTooLongToHoldEndsItsFileAfterTheLinesBeforeIt) {
+  for (Operation operation : kAllOperations) {
+    TempWorkingDir dir;
+    writeCatalogues();
+    // Two lines without a bar, then one longer than a block of reading and the limit.
+    writeFile("b.sorv", "no marker\r\nnor here\r\n" + std::string(600 * 1024, 'x') +
+                            "|B|E:\\b|\r\nB|E:\\c|");
+    SCOPED_TRACE(operationName(operation));
+    const Outcome outcome = runOperation(operation, {"a.sorv", "b.sorv", "c.sorv"}, "|", 1000);
+    // The two lines read count as unconverted; the search does not list them.
+    const Message warning{"warning",
+                          "Cannot read catalogue file \"b.sorv\" after line 2: Line longer than "
+                          "1000 bytes",
+                          ""};
+    if (operation == Operation::kSearch) {
+      EXPECT_EQ(outcome.messages, std::vector{warning});
+      EXPECT_EQ(outcome.results, (Lines{"A|a1|C:\\a\\1|x", "no marker|here", "C|c1|D:\\c|y"}));
+    } else {
+      EXPECT_EQ(outcome.messages, (std::vector{warning, resultMessage("3")}));
+      EXPECT_EQ(readFile(importFileName(operation)), expectedImportFile(operation));
+    }
+    EXPECT_EQ(outcome.selectedAfter, 2);
   }
 }
 

@@ -92,9 +92,11 @@ TEST(LargeInput, LineOf256MiBIsHandledInMemoryNearItsSize) {
           "  not checked: AddressSanitizer's allocator copies on realloc and keeps "
           "freed memory in quarantine\n");
     } else {
-      // The line is held once as read and once more as the import line it becomes, or as
-      // the copy the result list keeps.
-      EXPECT_LE(grown, kLongLine * 9 / 4) << "peak " << run.peakBytes / kMiB << " MiB";
+      // The line is held once as read; a conversion writes its import line from there, and
+      // the search's result list keeps a copy.
+      const std::size_t bound =
+          operation == Operation::kSearch ? kLongLine * 9 / 4 : kLongLine * 9 / 8;
+      EXPECT_LE(grown, bound) << "peak " << run.peakBytes / kMiB << " MiB";
     }
   }
   EXPECT_EQ(directoryEntries(), (Lines{"import_cdcat.txt", "import_disclib.txt", "long.sorv"}));

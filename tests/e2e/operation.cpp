@@ -8,7 +8,7 @@
 namespace sorvelin::testing {
 
 Outcome runOperation(Operation operation, std::vector<std::string> names,
-                     const std::string& searchText) {
+                     const std::string& searchText, std::size_t maxLineBytes) {
   CallLog log;
   FakeCatalogueList list(std::move(names), log);
   RecordingMessageBox messages(log);
@@ -16,18 +16,18 @@ Outcome runOperation(Operation operation, std::vector<std::string> names,
   switch (operation) {
     case Operation::kCdCat: {
       const CdCatFormat format;
-      runConversion(list, messages, format);
+      runConversion(list, messages, format, maxLineBytes);
       break;
     }
     case Operation::kDisclib: {
       const DisclibFormat format;
-      runConversion(list, messages, format);
+      runConversion(list, messages, format, maxLineBytes);
       break;
     }
     case Operation::kSearch: {
       FakeSearchText text(searchText, log);
       FakeResultList results(log);
-      runLineSearch(list, text, results, messages);
+      runLineSearch(list, text, results, messages, maxLineBytes);
       outcome.results = std::move(results.lines);
       break;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalogue_reader.h"
 #include "fakes.h"
 
 namespace sorvelin::testing {
@@ -22,9 +24,11 @@ struct Outcome {
   int selectedAfter = -2;            // selection the walk left in the catalogue list
 };
 
-// Runs `operation` over the catalogue list `names`; a search looks for `searchText`.
+// Runs `operation` over the catalogue list `names`; a search looks for `searchText`. Lines are
+// held up to `maxLineBytes`, as on a machine with that much memory to spare.
 Outcome runOperation(Operation operation, std::vector<std::string> names,
-                     const std::string& searchText = "");
+                     const std::string& searchText = "",
+                     std::size_t maxLineBytes = machineMaxLineBytes());
 
 const char* operationName(Operation operation);
 // Name of the import file the operation writes; empty for the search.
