@@ -1,5 +1,7 @@
 #include "app_icon.h"
 
+#include <QDirIterator>
+
 // Outside any namespace, as Q_INIT_RESOURCE requires. Called from the library itself so that
 // the linker keeps the resource of this static library in every program that uses the icon.
 static void initIconResource() { Q_INIT_RESOURCE(window_icons); }
@@ -9,9 +11,11 @@ namespace sorvelin {
 QIcon applicationIcon() {
   static const bool initialised = (initIconResource(), true);
   (void)initialised;
+  // The resource holds the theme's PNGs themselves (see window_icons.qrc), so the window and
+  // the desktop show the same pictures; each file's size is read from the file.
   QIcon icon;
-  icon.addFile(QStringLiteral(":/icons/sorvelin_16.xpm"), QSize(16, 16));
-  icon.addFile(QStringLiteral(":/icons/sorvelin_32.xpm"), QSize(32, 32));
+  QDirIterator pictures(QStringLiteral(":/icons"), QDir::Files);
+  while (pictures.hasNext()) icon.addFile(pictures.next());
   return icon;
 }
 

@@ -4,7 +4,7 @@
 
 namespace sorvelin {
 
-// The program's own icon, a 16 by 16 and a 32 by 32 picture in 16 colours.
+// The program's own icon: the pictures the desktop's icon theme is given, 16 to 256 pixels square.
 QIcon applicationIcon();
 
 }  // namespace sorvelin
