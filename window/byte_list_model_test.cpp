@@ -1,10 +1,41 @@
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <string>
+#include <vector>
 
 #include "byte_list_model.h"
+#include "row_text.h"
 
 using sorvelin::ByteListModel;
+using sorvelin::kShownRowBytes;
+
+namespace {
+
+std::string_view view(const QByteArray& bytes) {
+  return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// What a tool tip of `text` shows: Qt takes it as rich text when it looks like markup.
+QString shownAsToolTip(const QString& text) {
+  QTextDocument document;
+  if (Qt::mightBeRichText(text))
+    document.setHtml(text);
+  else
+    document.setPlainText(text);
+  return document.toPlainText();
+}
+
+// `count` rows of `bytes` bytes each, every row of its own letter.
+std::vector<std::string> rowsOf(int count, std::size_t bytes) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < count; ++row) rows.emplace_back(bytes, char('a' + row % 26));
+  return rows;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
 
 class ByteListModelTest : public QObject {
   Q_OBJECT
@@ -12,41 +43,173 @@ class ByteListModelTest : public QObject {
  private Q_SLOTS:
   void showsRowsDecoded_data();
   void showsRowsDecoded();
+  void holdsRowsWholeAcrossBlocks_data();
+  void holdsRowsWholeAcrossBlocks();
+  void holdsLittleMoreThanTheBytes_data();
+  void holdsLittleMoreThanTheBytes();
   void insertsAppendedRowsInBatches();
   void clearDropsHeldBackRowsToo();
 };
 
 void ByteListModelTest::showsRowsDecoded_data() {
   QTest::addColumn<QByteArray>("bytes");
-  QTest::addColumn<QString>("shown");
+  QTest::addColumn<QString>("shown");    // the DisplayRole
+  QTest::addColumn<QString>("toolTip");  // what the ToolTipRole shows
   const QString replacement(QChar::ReplacementCharacter);
-  QTest::newRow("ASCII") << QByteArray("D1|Label|C:\\dir|1") << "D1|Label|C:\\dir|1";
-  QTest::newRow("UTF-8") << QByteArray("M\xc3\xbcller") << QString::fromUtf8("M\u00fcller");
+  static_assert(kShownRowBytes == 1024, "the lengths in the tool tips below count on it");
+  const QString ellipsis(QChar(0x2026));
+  const QByteArray full(qsizetype(kShownRowBytes), 'x');
+  const QString fullText(qsizetype(kShownRowBytes), QLatin1Char('x'));
+  // A row of kShownRowBytes - `shorter` x's, then `bytes`.
+  const auto xsThen = [](qsizetype shorter, const char* bytes) {
+    return QByteArray(qsizetype(kShownRowBytes) - shorter, 'x') + bytes;
+  };
+  const auto xs = [](qsizetype shorter) {
+    return QString(qsizetype(kShownRowBytes) - shorter, QLatin1Char('x'));
+  };
+
+  QTest::newRow("ASCII") << QByteArray("D1|Label|C:\\dir|1") << "D1|Label|C:\\dir|1"
+                         << "D1|Label|C:\\dir|1";
+  QTest::newRow("UTF-8") << QByteArray("M\xc3\xbcller") << QString::fromUtf8("M\u00fcller")
+                         << QString::fromUtf8("M\u00fcller");
   QTest::newRow("bytes that do not decode") << QByteArray(
                                                    "a\xff\xfe"
                                                    "b")
+                                            << "a" + replacement + replacement + "b"
                                             << "a" + replacement + replacement + "b";
-  QTest::newRow("cut-off sequence") << QByteArray("ab\xc3") << "ab" + replacement;
-  QTest::newRow("NUL inside") << QByteArray("a\0b", 3) << QString::fromLatin1("a\0b", 3);
-  QTest::newRow("LF inside") << QByteArray("a\nb") << "a\nb";
-  QTest::newRow("empty") << QByteArray() << "";
+  QTest::newRow("cut-off sequence")
+      << QByteArray("ab\xc3") << "ab" + replacement << "ab" + replacement;
+  QTest::newRow("NUL inside") << QByteArray("a\0b", 3) << QString::fromLatin1("a\0b", 3)
+                              << QString::fromLatin1("a\0b", 3);
+  QTest::newRow("LF inside") << QByteArray("a\nb") << "a\nb"
+                             << "a\nb";
+  QTest::newRow("blanks and tab") << QByteArray(" a  b\tc ") << " a  b\tc "
+                                  << " a  b\tc ";
+  QTest::newRow("empty") << QByteArray() << ""
+                         << "";
+
+  QTest::newRow("bold markup") << QByteArray("<b>bold</b>.sorv") << "<b>bold</b>.sorv"
+                               << "<b>bold</b>.sorv";
+  QTest::newRow("image markup") << QByteArray("<img src=x>") << "<img src=x>"
+                                << "<img src=x>";
+  QTest::newRow("markup with blanks and line breaks")
+      << QByteArray("<b>a  b</b>\tc\n\nd  ") << "<b>a  b</b>\tc\n\nd  "
+      << "<b>a  b</b>\tc\n\nd  ";
+  QTest::newRow("markup after the first line") << QByteArray("a\n<b>x</b>") << "a\n<b>x</b>"
+                                               << "a\n<b>x</b>";
+  QTest::newRow("word in angle brackets") << QByteArray("a < b > c") << "a < b > c"
+                                          << "a < b > c";
+  QTest::newRow("less-than that opens no tag") << QByteArray("a <= b") << "a <= b"
+                                               << "a <= b";
+  QTest::newRow("entities") << QByteArray("a &amp; &lt;b&gt; &#65; \"q\"")
+                            << "a &amp; &lt;b&gt; &#65; \"q\""
+                            << "a &amp; &lt;b&gt; &#65; \"q\"";
+
+  QTest::newRow("exactly at the bound") << full << fullText << fullText;
+  QTest::newRow("one byte over the bound")
+      << full + "y" << fullText + ellipsis << fullText + ellipsis + " (1,025 bytes)";
+  QTest::newRow("1 MiB over the bound") << full + QByteArray(1 << 20, 'y') << fullText + ellipsis
+                                        << fullText + ellipsis + " (1,049,600 bytes)";
+  QTest::newRow("two-byte character across the cut")
+      << xsThen(1, "\xc3\xbcz") << xs(1) + ellipsis << xs(1) + ellipsis + " (1,026 bytes)";
+  QTest::newRow("two-byte character ending at the cut")
+      << xsThen(2, "\xc3\xbcz") << xs(2) + QChar(0xfc) + ellipsis
+      << xs(2) + QChar(0xfc) + ellipsis + " (1,025 bytes)";
+  QTest::newRow("four-byte character across the cut")
+      << xsThen(3, "\xf0\x9f\x98\x80z") << xs(3) + ellipsis << xs(3) + ellipsis + " (1,026 bytes)";
+  QTest::newRow("byte that does not decode at the cut")
+      << xsThen(1, "\xffz") << xs(1) + replacement + ellipsis
+      << xs(1) + replacement + ellipsis + " (1,025 bytes)";
+  QTest::newRow("byte order mark starting a long row")
+      << "\xef\xbb\xbf" + full << QChar(0xfeff) + xs(3) + ellipsis
+      << QChar(0xfeff) + xs(3) + ellipsis + " (1,027 bytes)";
+  QTest::newRow("tabs over the bound")
+      << QByteArray(5000, '\t') << QString(qsizetype(kShownRowBytes), QLatin1Char('\t')) + ellipsis
+      << QString(qsizetype(kShownRowBytes), QLatin1Char('\t')) + ellipsis + " (5,000 bytes)";
+  QByteArray marks("e");
+  for (int i = 0; i < 600; ++i) marks += "\xcc\x81";  // combining acute accents on one letter
+  QTest::newRow("combining marks over the bound")
+      << marks << "e" + QString(qsizetype(kShownRowBytes) / 2 - 1, QChar(0x301)) + ellipsis
+      << "e" + QString(qsizetype(kShownRowBytes) / 2 - 1, QChar(0x301)) + ellipsis +
+             " (1,201 bytes)";
+  QTest::newRow("markup over the bound")
+      << "<img src=x>" + full << "<img src=x>" + xs(11) + ellipsis
+      << "<img src=x>" + xs(11) + ellipsis + " (1,035 bytes)";
 }
 
 void ByteListModelTest::showsRowsDecoded() {
   QFETCH(QByteArray, bytes);
   QFETCH(QString, shown);
+  QFETCH(QString, toolTip);
   ByteListModel model;
   model.append("before");
-  model.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+  model.append(view(bytes));
   model.append("after");
   model.flush();
   QCOMPARE(model.rowCount(), 3);
   const QModelIndex index = model.index(1);
   QCOMPARE(index.data(Qt::DisplayRole).toString(), shown);
-  QCOMPARE(index.data(Qt::ToolTipRole).toString(), shown);
-  QCOMPARE(model.bytesAt(1), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+  const QString tip = index.data(Qt::ToolTipRole).toString();
+  QCOMPARE(shownAsToolTip(tip), toolTip);
+  // A tip that Qt shows as plain text anyway stays plain, laid out as plain text is.
+  if (!Qt::mightBeRichText(toolTip)) QCOMPARE(tip, toolTip);
+  QCOMPARE(model.bytesAt(1), view(bytes));
   QCOMPARE(model.index(0).data().toString(), "before");
   QCOMPARE(model.index(2).data().toString(), "after");
+}
+
+void ByteListModelTest::holdsRowsWholeAcrossBlocks_data() {
+  QTest::addColumn<std::vector<std::string>>("rows");
+  constexpr std::size_t kBlock = ByteListModel::kBlockBytes;
+  QTest::newRow("short rows over several blocks") << rowsOf(5000, 77);
+  QTest::newRow("rows of a whole block") << rowsOf(3, kBlock);
+  QTest::newRow("rows of a block and one byte") << rowsOf(3, kBlock + 1);
+  QTest::newRow("rows of half a block and one byte") << rowsOf(5, kBlock / 2 + 1);
+  QTest::newRow("empty rows after a full block")
+      << std::vector<std::string>{std::string(kBlock, 'a'), "", "", "b", ""};
+  QTest::newRow("long rows between short ones") << std::vector<std::string>{
+      "a",  std::string(3 * kBlock, 'b'), "c", std::string(kBlock - 1, 'd'),
+      "ee", std::string(kBlock + 7, 'f'), ""};
+}
+
+void ByteListModelTest::holdsRowsWholeAcrossBlocks() {
+  QFETCH(std::vector<std::string>, rows);
+  ByteListModel model;
+  for (const std::string& row : rows) model.append(row);
+  model.flush();
+  QCOMPARE(model.rowCount(), int(rows.size()));
+  for (int row = 0; row < model.rowCount(); ++row) {
+    QVERIFY2(model.bytesAt(row) == rows[std::size_t(row)], qPrintable(QString::number(row)));
+  }
+}
+
+void ByteListModelTest::holdsLittleMoreThanTheBytes_data() {
+  QTest::addColumn<std::vector<std::string>>("rows");
+  constexpr std::size_t kBlock = ByteListModel::kBlockBytes;
+  QTest::newRow("catalogue lines") << rowsOf(200000, 76);
+  // Each row leaves a block half empty when the next one comes.
+  QTest::newRow("rows of half a block and one byte") << rowsOf(200, kBlock / 2 + 1);
+  std::vector<std::string> alternating;
+  for (int row = 0; row < 100; ++row) {
+    alternating.emplace_back(kBlock + kBlock / 2, 'a');
+    alternating.emplace_back(10, 'b');
+  }
+  QTest::newRow("long rows between short ones") << alternating;
+}
+
+void ByteListModelTest::holdsLittleMoreThanTheBytes() {
+  QFETCH(std::vector<std::string>, rows);
+  ByteListModel model;
+  std::size_t bytes = 0;
+  for (const std::string& row : rows) {
+    model.append(row);
+    bytes += row.size();
+  }
+  model.flush();
+  QVERIFY2(double(model.heldBytes()) <= 1.5 * double(bytes),
+           qPrintable(QStringLiteral("%1 held for %2").arg(model.heldBytes()).arg(bytes)));
+  model.clear();
+  QCOMPARE(model.heldBytes(), std::size_t(0));
 }
 
 void ByteListModelTest::insertsAppendedRowsInBatches() {
