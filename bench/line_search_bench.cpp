@@ -6,8 +6,8 @@
 
 #include "catalogue_generator.h"
 #include "catalogue_reader.h"
-#include "counting_result_list.h"
 #include "line_search.h"
+#include "result_counter.h"
 #include "sample_catalogue.h"
 
 namespace sorvelin::bench {
@@ -15,7 +15,7 @@ namespace {
 
 void BM_Search(benchmark::State& state, std::string_view text) {
   const auto chunks = sampleChunks(CatalogueReader::kBlockSize);
-  CountingResultList results;
+  ResultCounter results;
   for (auto _ : state) {
     results.clear();
     for (const std::string_view chunk : chunks) appendMatchingLines(chunk, text, results);

@@ -1,11 +1,14 @@
 // sorvelin-window-bench [--rounds N] TEXT DIR
+// sorvelin-window-bench [--rounds N] --convert DIR
 //
 // Opens the real Form1 in DIR, types TEXT into Text1 and clicks Search (Command1), timing each
 // click until List1 holds every matching line and has painted them, and the core's own search
 // over the same files with its results counted and discarded, alternately, N rounds each
 // (default 5). Prints the medians, the window's resting and peak memory (after the first click
 // and over all rounds) and what the results added, against the bytes of the result lines, as
-// "key value" lines. Run it with QT_QPA_PLATFORM=offscreen.
+// "key value" lines. With --convert, clicks the CdCat and the Disclib button (Command3 and
+// Command2) alternately instead, after one warm-up round, and prints the median of each click
+// up to its "Log" message. Run it with QT_QPA_PLATFORM=offscreen.
 #include <unistd.h>
 
 #include <QAbstractItemModel>
@@ -20,15 +23,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "catalogue_files.h"
+#include "catalogue_name_key.h"
 #include "console_message_box.h"
-#include "counting_result_list.h"
-#include "directory_catalogue_list.h"
 #include "fixed_search_text.h"
 #include "form1.h"
 #include "line_search.h"
+#include "name_catalogue_list.h"
 #include "process_memory.h"
+#include "result_counter.h"
 
 namespace {
 
@@ -48,8 +54,31 @@ double median(std::vector<double> values) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: sorvelin-window-bench [--rounds N] TEXT DIR\n");
+  std::fprintf(stderr, "usage: sorvelin-window-bench [--rounds N] {TEXT | --convert} DIR\n");
   return 2;
+}
+
+// Times the conversion buttons of `form`, as --convert describes.
+int timeConversions(Form1& form, int rounds) {
+  auto* cdcat = form.findChild<QPushButton*>(QStringLiteral("Command3"));
+  auto* disclib = form.findChild<QPushButton*>(QStringLiteral("Command2"));
+  if (!cdcat || !disclib) {
+    std::fprintf(stderr, "Form1 lacks Command2 or Command3\n");
+    return 1;
+  }
+  std::vector<double> cdcatSeconds;
+  std::vector<double> disclibSeconds;
+  for (int round = 0; round <= rounds; ++round) {
+    for (auto [button, seconds] : {std::pair{cdcat, &cdcatSeconds}, {disclib, &disclibSeconds}}) {
+      const Clock::time_point start = Clock::now();
+      button->click();  // returns once the run has shown its Log message
+      if (round > 0) seconds->push_back(secondsSince(start));
+    }
+  }
+  std::printf("rounds %d\n", rounds);
+  std::printf("cdcat_click_seconds %.6f\n", median(cdcatSeconds));
+  std::printf("disclib_click_seconds %.6f\n", median(disclibSeconds));
+  return 0;
 }
 
 }  // namespace
@@ -63,6 +92,7 @@ int main(int argc, char** argv) {
   }
   if (argc - arg != 2 || rounds < 1) return usage();
   const std::string text = argv[arg];
+  const bool convert = text == "--convert";
   if (::chdir(argv[arg + 1]) != 0) {
     std::fprintf(stderr, "cannot enter %s: %s\n", argv[arg + 1], std::strerror(errno));
     return 1;
@@ -71,6 +101,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   Form1 form(std::make_unique<ConsoleMessageBox>());
   form.show();
+  if (convert) return timeConversions(form, rounds);
   auto* text1 = form.findChild<QLineEdit*>(QStringLiteral("Text1"));
   auto* command1 = form.findChild<QPushButton*>(QStringLiteral("Command1"));
   auto* list1 = form.findChild<QListView*>(QStringLiteral("List1"));
@@ -81,11 +112,11 @@ int main(int argc, char** argv) {
   text1->setText(QString::fromLocal8Bit(text.data(), qsizetype(text.size())));
   QApplication::processEvents();
 
-  // What the core finds, and how fast, with nothing kept.
-  DirectoryCatalogueList list;
+  // What the core finds, and how fast, with nothing kept, over the files the window lists.
+  NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey));
   ConsoleMessageBox messages;
   const FixedSearchText searchText(text);
-  CountingResultList counted;
+  ResultCounter counted;
   const auto coreSearch = [&] {
     const Clock::time_point start = Clock::now();
     runLineSearch(list, searchText, counted, messages);

@@ -13,6 +13,8 @@
 #include <limits>
 #include <new>
 
+#include "regular_file.h"
+
 namespace sorvelin {
 
 std::size_t machineMaxLineBytes() {
@@ -43,31 +45,108 @@ CatalogueReader::CatalogueReader(UniqueFd fd, std::size_t blockSize, std::size_t
   ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   if (const off_t start = ::lseek(fd_.get(), 0, SEEK_CUR); start > 0)
     startOffset_ = static_cast<std::uint64_t>(start);
+  // Files that say they are empty may still give bytes to read() (as those of /proc do).
+  mapped_ = refreshFileSize() && fileSize_ > startOffset_;
+}
+
+bool CatalogueReader::refreshFileSize() {
+  struct stat st;
+  if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  fileSize_ = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool CatalogueReader::mapFrom(std::uint64_t position, std::size_t length, int& errnum) {
+  if (!mapping_.map(fd_.get(), position, length, errnum)) return false;
+  mappedOffset_ = position;
+  return true;
+}
+
+bool CatalogueReader::nextChunk(std::string_view& chunk) {
+  if (mapping_.damaged()) return fail(EIO);  // the file was shortened under the last run
+  return mapped_ ? nextMappedChunk(chunk) : nextReadChunk(chunk);
+}
+
+bool CatalogueReader::nextMappedChunk(std::string_view& chunk) {
+  // A window of many blocks, so that mapping costs little against reading.
+  const std::size_t window = std::max<std::size_t>(32 * blockSize_, 64 * 1024);
+  while (!atEnd_) {
+    const std::uint64_t position = startOffset_ + consumed_;
+    const std::uint64_t mappedEnd = mappedOffset_ + mapping_.size();
+    if (!mapping_.data() || position >= mappedEnd) {
+      if (position >= fileSize_ && (!refreshFileSize() || position >= fileSize_)) {
+        atEnd_ = true;
+        break;
+      }
+      int errnum = 0;
+      if (!mapFrom(position, std::min<std::uint64_t>(window, fileSize_ - position), errnum)) {
+        if (consumed_ > 0) return fail(errnum);
+        mapped_ = false;  // a file that cannot be mapped is read
+        return nextReadChunk(chunk);
+      }
+      continue;
+    }
+    const char* const p = mapping_.data() + (position - mappedOffset_);
+    const char* const end = mapping_.data() + mapping_.size();
+    if (pendingLf_) {
+      // The run before ended in a CR at the end of a mapping; an LF here belongs to it.
+      pendingLf_ = false;
+      if (*p == '\n') {
+        ++consumed_;
+        continue;
+      }
+    }
+    const std::size_t block = std::min<std::size_t>(end - p, blockSize_);
+    const auto* cr = static_cast<const char*>(::memrchr(p, '\r', block));
+    if (!cr) {
+      // A line longer than a block: held whole, up to the limit.
+      cr = static_cast<const char*>(std::memchr(p + block, '\r', end - (p + block)));
+      if (cr && static_cast<std::size_t>(cr - p) > maxLineBytes_) {
+        lineTooLong_ = true;
+        return fail(ENOMEM);
+      }
+    }
+    if (mapping_.damaged()) return fail(EIO);
+    if (cr) {
+      const char* stop = cr + 1;
+      if (stop < end) {
+        if (*stop == '\n') ++stop;
+      } else {
+        pendingLf_ = true;
+      }
+      chunk = std::string_view(p, stop - p);
+      consumed_ += static_cast<std::uint64_t>(stop - p);
+      return true;
+    }
+    // No line end in what is mapped: the file's last line, or one that goes on past the
+    // mapping, which is then mapped again from its start, larger.
+    const std::size_t held = static_cast<std::size_t>(end - p);
+    if (mappedEnd >= fileSize_ && (!refreshFileSize() || mappedEnd >= fileSize_)) {
+      chunk = std::string_view(p, held);
+      consumed_ += held;
+      endsUnterminated_ = true;
+      atEnd_ = true;
+      return true;
+    }
+    if (held > maxLineBytes_) {
+      lineTooLong_ = true;
+      return fail(ENOMEM);
+    }
+    int errnum = 0;
+    const std::uint64_t wanted = std::min<std::uint64_t>(
+        std::max<std::uint64_t>(2 * std::uint64_t(held), window), fileSize_ - position);
+    if (!mapFrom(position, static_cast<std::size_t>(wanted), errnum)) return fail(errnum);
+  }
+  if (mapping_.damaged()) return fail(EIO);
+  mapping_.unmap();
+  return false;
 }
 
 CatalogueReader::~CatalogueReader() = default;
 
 UniqueFd CatalogueReader::open(const std::string& name, int& errnum) {
-  // O_NONBLOCK keeps a FIFO put in a catalogue file's place from blocking the open.
-  UniqueFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd) {
-    errnum = errno;
-    return fd;
-  }
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) {
-    errnum = errno;
-    return UniqueFd();
-  }
-  if (S_ISDIR(st.st_mode)) {
-    errnum = EISDIR;
-    return UniqueFd();
-  }
-  if (!S_ISREG(st.st_mode)) {
-    errnum = EINVAL;
-    return UniqueFd();
-  }
-  return fd;
+  return openRegularFile(name, O_RDONLY, st, errnum);
 }
 
 void CatalogueReader::compact() {
@@ -106,7 +185,7 @@ bool CatalogueReader::reserveBlock() {
   return true;
 }
 
-bool CatalogueReader::nextChunk(std::string_view& chunk) {
+bool CatalogueReader::nextReadChunk(std::string_view& chunk) {
   compact();
   while (!atEnd_) {
     // After compact() the bytes held are the start of one line.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "guarded_mapping.h"
 #include "unique_fd.h"
 
 namespace sorvelin {
@@ -15,8 +16,9 @@ namespace sorvelin {
 // or half of what an address-space limit leaves, whichever is less.
 std::size_t machineMaxLineBytes();
 
-// Reads one catalogue file in large blocks and hands it out as runs of whole lines, so that
-// callers can scan many lines at once without copying them.
+// Reads one catalogue file and hands it out as runs of whole lines of about a block each, so
+// that callers can scan many lines at once without copying them. A regular file is read
+// through mappings of a bounded window of it, other files with read().
 //
 // A line ends at CR LF or at a CR that no LF follows; an LF alone is an ordinary character.
 // Only the current run and the start of the next line are held, never the whole file, but a
@@ -32,8 +34,9 @@ class CatalogueReader {
   CatalogueReader& operator=(const CatalogueReader&) = delete;
   ~CatalogueReader();
 
-  // Opens the catalogue file `name` (relative names resolve against the working directory).
-  // Returns an invalid descriptor and sets `errnum` when it cannot be opened or is a directory.
+  // Opens the catalogue file `name` (relative names resolve against the working directory),
+  // waiting while another program's lease on it is broken. Returns an invalid descriptor and
+  // sets `errnum` when it cannot be opened or is not a regular file.
   static UniqueFd open(const std::string& name, int& errnum);
 
   // Sets `chunk` to the next run of whole lines, each followed by its line end, except that
@@ -60,10 +63,18 @@ class CatalogueReader {
   bool reserveBlock();
 
   bool fail(int errnum);
+  bool nextMappedChunk(std::string_view& chunk);
+  bool nextReadChunk(std::string_view& chunk);
+  bool mapFrom(std::uint64_t position, std::size_t length, int& errnum);
+  bool refreshFileSize();
 
   UniqueFd fd_;
   std::size_t blockSize_;
   std::size_t maxLineBytes_;
+  bool mapped_ = false;  // reading through mapping_ rather than read()
+  GuardedMapping mapping_;
+  std::uint64_t mappedOffset_ = 0;  // file offset of mapping_.data()
+  std::uint64_t fileSize_ = 0;      // as last seen
   std::unique_ptr<char, FreeDeleter> buffer_;
   std::size_t capacity_ = 0;
   std::size_t begin_ = 0;          // start of the bytes not yet handed out

@@ -178,6 +178,28 @@ TEST(CatalogueReader, MachineLimitIsAQuarterOfMemoryOrHalfWhatAnAddressLimitLeav
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST(CatalogueReader, FileShortenedWhileReadIsReportedNotFatal) {
+  // A mapped file that shrinks under the reader: its pages past the new end are gone, which
+  // would end the process with SIGBUS.
+  TempWorkingDir dir;
+  std::string lines;
+  while (lines.size() < 1024 * 1024) lines += "disc|label|C:\\some\\path|12345|2004-08-01\r\n";
+  writeFile("c.sorv", lines);
+  int errnum = 0;
+  CatalogueReader reader(CatalogueReader::open("c.sorv", errnum), 4096);
+  std::string_view chunk;
+  ASSERT_TRUE(reader.nextChunk(chunk));
+  const std::string first(chunk);
+  ASSERT_EQ(::truncate("c.sorv", 4096), 0);
+  std::uint64_t bytes = first.size();
+  while (reader.nextChunk(chunk)) {
+    for (const char c : chunk) bytes += c != 0;  // touch every byte handed out
+  }
+  EXPECT_EQ(reader.readError(), EIO);
+  EXPECT_TRUE(lines.starts_with(first));
+  EXPECT_LT(bytes, lines.size());
+}
+
 TEST(CatalogueReader, ReadErrorIsReportedAndEndsTheFile) {
   TempWorkingDir dir;
   writeFile("c.sorv", "a\r\nb");

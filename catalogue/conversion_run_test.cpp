@@ -11,6 +11,7 @@
 #include "fakes.h"
 #include "file_size_limit.h"
 #include "message_texts.h"
+#include "process_signals.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -168,7 +169,9 @@ TEST_F(ImportFailureTest, DiskFillsPartWay) {
   writeFile("import_cdcat.txt", "earlier");
 
   {
-    // Writes then fail with EFBIG as on a full disk they fail with ENOSPC.
+    // Writes then fail with EFBIG as on a full disk they fail with ENOSPC, once the program's
+    // signal set-up keeps the limit from ending the process.
+    prepareProcessSignals();
     testing::FileSizeLimit limit(64 * 1024);
     convertCdCat({"a.sorv"});
   }

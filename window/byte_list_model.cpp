@@ -13,7 +13,8 @@ namespace sorvelin {
 static_assert(ByteListModel::kBlockBytes - 1 <= std::numeric_limits<std::uint16_t>::max(),
               "a row's offset in its block must fit its type");
 
-ByteListModel::ByteListModel(QObject* parent) : QAbstractListModel(parent) {}
+ByteListModel::ByteListModel(CodePage page, QObject* parent)
+    : QAbstractListModel(parent), page_(std::move(page)) {}
 
 int ByteListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : shownRows_;
@@ -21,8 +22,8 @@ int ByteListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant ByteListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownRows_) return {};
-  if (role == Qt::DisplayRole) return shownRowText(bytesAt(index.row()));
-  if (role == Qt::ToolTipRole) return rowToolTip(bytesAt(index.row()));
+  if (role == Qt::DisplayRole) return shownRowText(bytesAt(index.row()), page_);
+  if (role == Qt::ToolTipRole) return rowToolTip(bytesAt(index.row()), page_);
   return {};
 }
 

@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "code_page.h"
 #include "result_list.h"
 
 namespace sorvelin {
 
-// A list of byte strings, shown as row_text.h says: decoded from the system's code page, long
+// A list of byte strings, shown as row_text.h says: decoded from a code page, long
 // rows cut to a bounded prefix, tool tips that show markup as text. Rows are held whole, back
 // to back in blocks of kBlockBytes (a longer row in one of its own), so that a row costs its
 // bytes and two bytes of offset, and growing never copies what is held. Appended rows are held
@@ -27,7 +28,8 @@ class ByteListModel : public QAbstractListModel, public ResultList {
   // Size of a block of rows; every row starts at an offset below it.
   static constexpr std::size_t kBlockBytes = 64 * 1024;
 
-  explicit ByteListModel(QObject* parent = nullptr);
+  // Rows decoded from `page` for showing.
+  explicit ByteListModel(CodePage page = CodePage::system(), QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -59,6 +61,7 @@ class ByteListModel : public QAbstractListModel, public ResultList {
   // Makes the last block one that `rowBytes` more bytes fit into, starting below kBlockBytes.
   void makeRoomFor(std::size_t rowBytes);
 
+  CodePage page_;
   std::vector<Block> blocks_;
   std::vector<std::uint16_t> begins_;  // each row's offset in its block, held-back rows included
   int shownRows_ = 0;                  // rows the views know of

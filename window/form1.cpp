@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -30,12 +31,29 @@ QString fromSetting(std::string_view text) {
   return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
+// A button that Enter (Return or the keypad's Enter) presses while it has the focus, as Space
+// does. It is no default button, so Enter elsewhere in the window presses nothing.
+class PushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
 QPushButton* createButton(QWidget* parent, const char* name, const char* caption,
                           const QRect& rect) {
-  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+  auto* button = new PushButton(QString::fromLatin1(caption), parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(rect);
-  // Outside a dialog no button is a default button; say so, so that Enter never presses one.
+  // Outside a dialog no button is a default button; say so, so that Enter in the search text
+  // or a list never presses one.
   button->setAutoDefault(false);
   return button;
 }
@@ -51,7 +69,7 @@ QListView* createList(QWidget* parent, const char* name, const char* accessibleN
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // With uniform sizes the first row would set the scroll width for all; long rows are cut
-  // off at the edge instead, and their tool tip shows them whole.
+  // off at the edge instead, and their tool tip shows them (the longest cut, with their length).
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return list;
 }
@@ -60,7 +78,7 @@ QListView* createList(QWidget* parent, const char* name, const char* accessibleN
 
 Form1::Form1() : Form1(nullptr) {}
 
-Form1::Form1(std::unique_ptr<MessageBox> messages) : messages_(std::move(messages)) {
+Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page) : messages_(std::move(messages)) {
   if (!messages_) messages_ = std::make_unique<QtMessageBox>(this);
 
   setWindowTitle(fromSetting(settings::kWindowCaption));
@@ -70,7 +88,7 @@ Form1::Form1(std::unique_ptr<MessageBox> messages) : messages_(std::move(message
   setFixedSize(kClientArea.size());
   setGeometry(kClientArea);
 
-  createControls();
+  createControls(page);
   fillCatalogueList();
 
   connect(searchButton_, &QPushButton::clicked, this, &Form1::search);
@@ -81,7 +99,7 @@ Form1::Form1(std::unique_ptr<MessageBox> messages) : messages_(std::move(message
 
 Form1::~Form1() = default;
 
-void Form1::createControls() {
+void Form1::createControls(const CodePage& page) {
   // Created in tab order, which is also set explicitly below.
   searchTextEdit_ = new QLineEdit(this);
   searchTextEdit_->setObjectName(QStringLiteral("Text1"));
@@ -90,9 +108,10 @@ void Form1::createControls() {
   searchTextEdit_->setMaxLength(std::numeric_limits<int>::max());
   searchButton_ = createButton(this, "Command1", "Search", QRect(560, 8, 153, 33));
 
-  resultRows_ = new ByteListModel(this);
+  resultRows_ = new ByteListModel(page, this);
   resultsList_ = createList(this, "List1", "Search results", resultRows_, QRect(8, 48, 545, 238));
-  catalogueNames_ = new ByteListModel(this);
+  // File names are in the system's code page, whatever the catalogues hold.
+  catalogueNames_ = new ByteListModel(CodePage::system(), this);
   catalogueFilesList_ =
       createList(this, "datei1", "Catalogue files", catalogueNames_, QRect(560, 48, 153, 238));
 
@@ -111,7 +130,7 @@ void Form1::createControls() {
   searchTextEdit_->setFocus();
 
   catalogueFiles_ = std::make_unique<ViewCatalogueList>(*catalogueFilesList_, *catalogueNames_);
-  searchText_ = std::make_unique<LineEditSearchText>(*searchTextEdit_);
+  searchText_ = std::make_unique<LineEditSearchText>(*searchTextEdit_, page);
 }
 
 void Form1::fillCatalogueList() {

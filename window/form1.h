@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "code_page.h"
 #include "message_box.h"
 
 class QLineEdit;
@@ -17,17 +18,18 @@ class ViewCatalogueList;
 
 // The program's one window: the search text Text1 with its button Command1, the results
 // List1, the catalogue files datei1 (filled once, from the working directory), and the
-// buttons Command2 (Disclib), Command3 (CdCat) and Command4 (About). Only the buttons' clicks
-// start anything, and each runs its operation to the end before the window takes its next
-// event.
+// buttons Command2 (Disclib), Command3 (CdCat) and Command4 (About). Only the buttons start
+// anything (a click, or Space or Enter while one has the focus), and each runs its operation
+// to the end before the window takes its next event.
 class Form1 : public QWidget {
   Q_OBJECT
 
  public:
   // A window whose message boxes are modal boxes over it.
   Form1();
-  // A window whose message boxes all go to `messages`.
-  explicit Form1(std::unique_ptr<MessageBox> messages);
+  // A window whose message boxes all go to `messages` (modal boxes over it when null), and
+  // whose search text and results are in the catalogues' code page `page`.
+  explicit Form1(std::unique_ptr<MessageBox> messages, CodePage page = CodePage::system());
   ~Form1() override;
 
  private slots:
@@ -37,7 +39,7 @@ class Form1 : public QWidget {
   void about();
 
  private:
-  void createControls();
+  void createControls(const CodePage& page);
   void fillCatalogueList();
 
   std::unique_ptr<MessageBox> messages_;

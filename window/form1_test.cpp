@@ -97,6 +97,8 @@ class Form1Test : public QObject {
   void tabVisitsEveryControlInOrder();
   void enterAndEscapePressNoButton_data();
   void enterAndEscapePressNoButton();
+  void enterPressesTheFocusedButton_data();
+  void enterPressesTheFocusedButton();
   void searchListsMatchingLinesOfEveryFile();
   void unencodableSearchTextMatchesNothing();
   void conversionConvertsEveryFile_data();
@@ -254,9 +256,14 @@ void Form1Test::enterAndEscapePressNoButton_data() {
                             "Command2", "Command3", "Command4"};
   const std::pair<const char*, int> keys[] = {
       {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Escape", Qt::Key_Escape}};
-  for (const char* control : controls)
-    for (const auto& [keyName, key] : keys)
+  for (const char* control : controls) {
+    for (const auto& [keyName, key] : keys) {
+      // Enter on a button presses it: see enterPressesTheFocusedButton.
+      const bool isButton = QByteArray(control).startsWith("Command");
+      if (isButton && key != Qt::Key_Escape) continue;
       QTest::addRow("%s in %s", keyName, control) << QString::fromLatin1(control) << key;
+    }
+  }
 }
 
 void Form1Test::enterAndEscapePressNoButton() {
@@ -282,6 +289,79 @@ void Form1Test::enterAndEscapePressNoButton() {
   QVERIFY(!QFile::exists("import_cdcat.txt"));
   QVERIFY(!QFile::exists("import_disclib.txt"));
   QVERIFY(form->isVisible());
+}
+
+void Form1Test::enterPressesTheFocusedButton_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<int>("results");           // rows in List1 afterwards
+  QTest::addColumn<QString>("importFile");    // the file written, if any
+  QTest::addColumn<QStringList>("messages");  // kind, text and title of each box in turn
+
+  const QStringList result({"information", " 1 Entry not converted", "Log"});
+  const QStringList about({"information", QString::fromLatin1(sorvelin::aboutText()),
+                           fromSetting(sorvelin::settings::kWindowCaption)});
+  struct Press {
+    const char* button;
+    int results;
+    const char* importFile;
+    QStringList messages;
+  };
+  const Press presses[] = {
+      {"Command1", 2, "", {}},
+      {"Command2", 0, "import_disclib.txt", result},
+      {"Command3", 0, "import_cdcat.txt", result},
+      {"Command4", 0, "", about},
+  };
+  struct Key {
+    const char* name;
+    int key;
+    int modifiers;
+  };
+  // Space, which a button has always taken, shows what Enter is to do.
+  const Key keys[] = {{"Space", Qt::Key_Space, Qt::NoModifier},
+                      {"Return", Qt::Key_Return, Qt::NoModifier},
+                      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const Press& press : presses) {
+    for (const Key& key : keys) {
+      QTest::addRow("%s on %s", key.name, press.button)
+          << QString::fromLatin1(press.button) << key.key << key.modifiers << press.results
+          << QString::fromLatin1(press.importFile) << press.messages;
+    }
+  }
+}
+
+void Form1Test::enterPressesTheFocusedButton() {
+  QFETCH(QString, button);
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(int, results);
+  QFETCH(QString, importFile);
+  QFETCH(QStringList, messages);
+  QVERIFY(writeFile("a.sorv", kCatalogueA));
+  auto form = shownForm();
+  Controls c(*form);
+  QVERIFY(c.found());
+  auto* target = form->findChild<QPushButton*>(button);
+  QVERIFY(target);
+  target->setFocus(Qt::TabFocusReason);
+  QCOMPARE(QApplication::focusWidget(), target);
+
+  QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QCoreApplication::processEvents();
+
+  QStringList seen;
+  for (const Message& message : shown())
+    seen << QString::fromStdString(message.kind) << QString::fromStdString(message.text)
+         << QString::fromStdString(message.title);
+  QCOMPARE(seen, messages);
+  QCOMPARE(c.list1->model()->rowCount(), results);
+  for (const QString name : {"import_cdcat.txt", "import_disclib.txt"})
+    QCOMPARE(QFile::exists(name), name == importFile);
+  // Every operation but About walks the list and leaves its last file selected.
+  QCOMPARE(selectedRow(*c.datei1), button == "Command4" ? -1 : 0);
+  QCOMPARE(QApplication::focusWidget(), target);
 }
 
 void Form1Test::searchListsMatchingLinesOfEveryFile() {

@@ -2,20 +2,22 @@
 
 #include <QLineEdit>
 
+#include "code_page.h"
 #include "search_text.h"
 
 namespace sorvelin {
 
-// The search text as `edit` holds it, encoded in the system's code page.
+// The search text as `edit` holds it, encoded in the catalogues' code page.
 class LineEditSearchText : public SearchText {
  public:
-  explicit LineEditSearchText(const QLineEdit& edit) : edit_(edit) {}
+  LineEditSearchText(const QLineEdit& edit, CodePage page) : edit_(edit), page_(std::move(page)) {}
 
   // nullopt when a character of the text has no encoding, rather than the "?" put in its place.
-  std::optional<std::string> text() const override;
+  std::optional<std::string> text() const override { return page_.encode(edit_.text()); }
 
  private:
   const QLineEdit& edit_;
+  CodePage page_;
 };
 
 }  // namespace sorvelin

@@ -1,13 +1,22 @@
-#include <QApplication>
+#include <exception>
+#include <new>
 
-#include "app_icon.h"
-#include "form1.h"
+#include "diagnostic.h"
+#include "exit_status.h"
+#include "process_signals.h"
+#include "program.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  app.setWindowIcon(sorvelin::applicationIcon());
-  app.setDesktopFileName(QStringLiteral("sorvelin-converter"));
-  sorvelin::Form1 form;
-  form.show();
-  return app.exec();
+  sorvelin::prepareProcessSignals();
+  // Whatever escapes is a failure to report, never a success and never an abort.
+  try {
+    return sorvelin::runProgram(argc, argv);
+  } catch (const std::bad_alloc&) {
+    sorvelin::printDiagnostic("out of memory");
+  } catch (const std::exception& e) {
+    sorvelin::printDiagnostic(e.what());
+  } catch (...) {
+    sorvelin::printDiagnostic("unexpected failure");
+  }
+  return sorvelin::kExitFailure;
 }

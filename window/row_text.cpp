@@ -1,8 +1,6 @@
 #include "row_text.h"
 
-#include <QByteArrayView>
 #include <QLocale>
-#include <QStringDecoder>
 #include <QTextDocument>
 
 namespace sorvelin {
@@ -14,19 +12,15 @@ bool isCut(std::string_view bytes) { return bytes.size() > kShownRowBytes; }
 
 }  // namespace
 
-QString shownRowText(std::string_view bytes) {
-  if (!isCut(bytes)) return QString::fromLocal8Bit(bytes.data(), qsizetype(bytes.size()));
-  // A stateful decoder holds back a character that the cut splits instead of turning its
-  // first bytes into a replacement character; the held bytes are dropped with the decoder.
-  // A leading byte order mark stays a character, as it does when a whole row is decoded.
-  QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::ConvertInitialBom);
-  QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(kShownRowBytes)));
+QString shownRowText(std::string_view bytes, const CodePage& page) {
+  if (!isCut(bytes)) return page.decode(bytes);
+  QString text = page.decodePrefix(bytes, kShownRowBytes);
   text += kEllipsis;
   return text;
 }
 
-QString rowToolTip(std::string_view bytes) {
-  QString text = shownRowText(bytes);
+QString rowToolTip(std::string_view bytes, const CodePage& page) {
+  QString text = shownRowText(bytes, page);
   if (isCut(bytes)) {
     // In English, as every text of the window is, so that the figure reads the same anywhere.
     const QLocale english(QLocale::English, QLocale::UnitedStates);

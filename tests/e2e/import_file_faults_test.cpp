@@ -9,23 +9,15 @@
 #include <vector>
 
 #include "file_size_limit.h"
+#include "import_samples.h"
 #include "operation.h"
+#include "process_signals.h"
 #include "temp_dir.h"
 
 namespace sorvelin::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// An earlier import file with bytes that a text round trip would change.
-const std::string kEarlier("earlier import\r\n\0\xff\n", 19);
-
-// `count` catalogue lines that both formats convert, 44 bytes each.
-std::string convertibleLines(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += "disc|label|C:\\some\\path\\file.ext|123|date\r\n";
-  return text;
-}
 
 struct ImportFault {
   const char* what;
@@ -37,12 +29,15 @@ struct ImportFault {
 };
 
 TEST(ImportFileFaults, FailedImportIsReportedAndLeavesWhatWasThere) {
-  const auto earlierFile = [](const std::string& name) { writeFile(name, kEarlier); };
+  // A full disk is played by a file-size limit, which the program's signal set-up turns into
+  // failing writes.
+  prepareProcessSignals();
+  const auto earlierFile = [](const std::string& name) { writeFile(name, kEarlierImport); };
   const ImportFault faults[] = {
       {"the Disclib import file is a directory", Operation::kDisclib, 3,
        [](const std::string& name) {
          ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
-         writeFile(name + "/inside", kEarlier);
+         writeFile(name + "/inside", kEarlierImport);
        },
        std::nullopt, "Is a directory"},
       // Opening a FIFO for writing would wait for a reader that never comes.
@@ -84,9 +79,9 @@ TEST(ImportFileFaults, FailedImportIsReportedAndLeavesWhatWasThere) {
     EXPECT_EQ(after.st_ino, before.st_ino) << "the import file's place was not replaced";
     EXPECT_EQ(after.st_mode, before.st_mode);
     if (S_ISREG(after.st_mode)) {
-      EXPECT_TRUE(readFile(importFile) == kEarlier);
+      EXPECT_TRUE(readFile(importFile) == kEarlierImport);
     } else if (S_ISDIR(after.st_mode)) {
-      EXPECT_TRUE(readFile(importFile + "/inside") == kEarlier);
+      EXPECT_TRUE(readFile(importFile + "/inside") == kEarlierImport);
     }
   }
 }
@@ -94,18 +89,16 @@ TEST(ImportFileFaults, FailedImportIsReportedAndLeavesWhatWasThere) {
 // A later run that has room again replaces the earlier file: the failure left nothing that
 // stands in its way.
 TEST(ImportFileFaults, RunAfterAFullDiskSucceeds) {
+  prepareProcessSignals();
   TempWorkingDir dir;
   writeFile("a.sorv", convertibleLines(2000));
-  writeFile("import_cdcat.txt", kEarlier);
+  writeFile("import_cdcat.txt", kEarlierImport);
   {
     FileSizeLimit limit(1024);
     EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}).messages.at(0).kind, "error");
   }
   EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}).messages, std::vector{resultMessage("0")});
-  std::string expected;
-  for (int i = 0; i < 2000; ++i)
-    expected += "disc\\some\\path\\file.extlabel;0;Jun 15 13:37 2005\r\n";
-  EXPECT_TRUE(readFile("import_cdcat.txt") == expected);
+  EXPECT_TRUE(readFile("import_cdcat.txt") == convertedCdCatLines(2000));
   EXPECT_EQ(directoryEntries(), (Lines{"a.sorv", "import_cdcat.txt"}));
 }
 

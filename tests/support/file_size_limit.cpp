@@ -1,22 +1,29 @@
 #include "file_size_limit.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 namespace sorvelin::testing {
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  if (::sigaction(SIGXFSZ, &ignore, &savedAction_) != 0) ADD_FAILURE() << "sigaction";
-  if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) ADD_FAILURE() << "getrlimit";
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) {
+    ADD_FAILURE() << "a write past the file-size limit would end this process: call "
+                     "prepareProcessSignals() first, as the program does";
+    return;
+  }
+  if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) {
+    ADD_FAILURE() << "getrlimit";
+    return;
+  }
   rlimit limited = saved_;
   limited.rlim_cur = bytes;
-  if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) ADD_FAILURE() << "setrlimit";
+  set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  if (!set_) ADD_FAILURE() << "setrlimit";
 }
 
 FileSizeLimit::~FileSizeLimit() {
-  ::setrlimit(RLIMIT_FSIZE, &saved_);
-  ::sigaction(SIGXFSZ, &savedAction_, nullptr);
+  if (set_) ::setrlimit(RLIMIT_FSIZE, &saved_);
 }
 
 }  // namespace sorvelin::testing

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 
 namespace sorvelin::testing {
 
 // Lets this process write files no larger than `bytes` while the object lives, as a disk that
-// fills up: writes past the limit fail with EFBIG instead of raising SIGXFSZ. Restores the
-// limit and the signal's handling on destruction. Needs no privileges.
+// fills up, and restores the limit on destruction. Needs no privileges. Writes past the limit
+// fail with EFBIG only once the program's own signal set-up (prepareProcessSignals()) has run;
+// before that the limit would end the process, so the test fails and no limit is set.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes);
@@ -17,8 +17,8 @@ class FileSizeLimit {
   ~FileSizeLimit();
 
  private:
+  bool set_ = false;
   rlimit saved_{};
-  struct sigaction savedAction_ {};
 };
 
 }  // namespace sorvelin::testing

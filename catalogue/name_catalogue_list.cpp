@@ -1,0 +1,17 @@
+#include "name_catalogue_list.h"
+
+namespace sorvelin {
+
+int NameCatalogueList::count() const { return static_cast<int>(names_.size()); }
+
+void NameCatalogueList::select(int index) {
+  selected_ = index >= 0 && index < count() ? index : -1;
+}
+
+int NameCatalogueList::selectedIndex() const { return selected_; }
+
+std::string NameCatalogueList::selectedName() const {
+  return selected_ < 0 ? std::string() : names_[static_cast<std::size_t>(selected_)];
+}
+
+}  // namespace sorvelin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace sorvelin {
+
+// What the program is asked to do.
+enum class Task { kWindow, kCdCat, kDisclib, kSearch, kHelp, kVersion, kCodePageHelp };
+
+// The program's arguments taken apart. Texts are the bytes given, never decoded.
+struct CommandLine {
+  Task task = Task::kWindow;
+  bool chooseFolder = false;            // --choose-folder: ask for the folder when none is given
+  std::optional<std::string> folder;    // the folder to work in, or a catalogue file in it
+  std::string searchText;               // --search's text
+  std::optional<std::string> codePage;  // --codepage's name
+};
+
+// Takes apart `argv` (`argc` entries, the program's name first) without an application object.
+// nullopt for a bad option, an option without its value, two modes at once or an extra
+// argument, with `error` set to one line saying what is wrong.
+std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, std::string& error);
+
+// What --help prints: how to call the program, and every option and argument.
+std::string helpText();
+// What --version prints: "sorvelin-converter 1.0" and a line end.
+std::string versionText();
+// The line that follows a bad option's message on standard error.
+std::string usageHintText();
+
+}  // namespace sorvelin

@@ -1,0 +1,173 @@
+// The command line converts and searches as the window's buttons do: the same import files
+// byte for byte, the same result, messages and found lines, run as a program with no display.
+#include <QByteArray>
+#include <QLineEdit>
+#include <QListView>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "byte_list_model.h"
+#include "fakes.h"
+#include "form1.h"
+#include "test_working_dir.h"
+
+using sorvelin::ByteListModel;
+using sorvelin::Form1;
+using sorvelin::testing::CallLog;
+using sorvelin::testing::Message;
+using sorvelin::testing::readFile;
+using sorvelin::testing::RecordingMessageBox;
+using sorvelin::testing::TestWorkingDir;
+using sorvelin::testing::writeFile;
+
+namespace {
+
+// Catalogues of every shape a conversion or a search tells apart: a line without a second
+// bar, without a drive marker, failing the Disclib bar check, an empty line, a lone CR, an LF
+// inside a line, bytes that are not UTF-8, and a last line without a line end.
+const char kCatalogueA[] =
+    "D1|Label|C:\\dir\\file.txt|10|2005-06-15\r\n"
+    "D1|Label|no drive|0|x\r\n"
+    "A|B|C\r\n"
+    "\r\n"
+    "D2|Caf\xc3\xa9|E:\\caf\xc3\xa9.doc|5|d\rD3|M\xfcller|F:\\m\xfc.txt|1|d\r\n"
+    "a|b\n|C:\\x|y\r\n";
+const char kCatalogueB[] =
+    "D4|Bad| G:\\y|1|d\r\n"
+    "A|X:\\\r\n"
+    "D5|Last|H:\\z|2|e";
+
+// What a run of the program showed.
+struct Run {
+  int status = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+// Runs the program in the working directory with `arguments`, with no display to reach.
+Run runProgram(const QStringList& arguments) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    environment.remove(QString::fromLatin1(name));
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(SORVELIN_CONVERTER), arguments);
+  Run run;
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+    qWarning("the program did not end normally: %s", qPrintable(process.errorString()));
+    return run;
+  }
+  run.status = process.exitCode();
+  run.out = process.readAllStandardOutput();
+  run.err = process.readAllStandardError();
+  return run;
+}
+
+QByteArray bytesOf(std::string_view bytes) {
+  return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+}  // namespace
+
+class CommandLineMatchesWindowTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init();
+  void cleanup() { dir_.reset(); }
+
+  void conversionWritesWhatTheButtonWrites_data();
+  void conversionWritesWhatTheButtonWrites();
+  void searchFindsWhatTheButtonFinds_data();
+  void searchFindsWhatTheButtonFinds();
+
+ private:
+  std::unique_ptr<TestWorkingDir> dir_;
+  CallLog log_;
+};
+
+void CommandLineMatchesWindowTest::init() {
+  dir_ = std::make_unique<TestWorkingDir>();
+  QVERIFY(writeFile("a.sorv", kCatalogueA));
+  QVERIFY(writeFile("b.sorv", kCatalogueB));
+}
+
+void CommandLineMatchesWindowTest::conversionWritesWhatTheButtonWrites_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("option");
+  QTest::addColumn<QString>("importFile");
+  QTest::newRow("CdCat") << "Command3"
+                         << "--cdcat"
+                         << "import_cdcat.txt";
+  QTest::newRow("Disclib") << "Command2"
+                           << "--disclib"
+                           << "import_disclib.txt";
+}
+
+void CommandLineMatchesWindowTest::conversionWritesWhatTheButtonWrites() {
+  QFETCH(QString, button);
+  QFETCH(QString, option);
+  QFETCH(QString, importFile);
+  auto messages = std::make_unique<RecordingMessageBox>(log_);
+  const RecordingMessageBox& shown = *messages;
+  Form1 form(std::move(messages));  // owns the messages
+  form.show();
+  QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton);
+  const QByteArray windowWrote = readFile(importFile);
+  QVERIFY(!windowWrote.isEmpty());
+  QVERIFY(QFile::remove(importFile));
+
+  const Run run = runProgram({option});
+  QCOMPARE(run.status, 0);
+  QCOMPARE(readFile(importFile), windowWrote);
+  // The window's last box is the result; every one before it is a line on standard error.
+  QVERIFY(!shown.shown.empty());
+  const Message& result = shown.shown.back();
+  QCOMPARE(result.kind, std::string("information"));
+  QCOMPARE(run.out, bytesOf(result.text) + '\n');
+  const QList<QByteArray> errors =
+      run.err.isEmpty() ? QList<QByteArray>() : run.err.chopped(1).split('\n');
+  QCOMPARE(errors.size(), qsizetype(shown.shown.size() - 1));
+  for (qsizetype i = 0; i < errors.size(); ++i) {
+    QVERIFY2(errors[i].startsWith("sorvelin-converter: "), errors[i].constData());
+    QVERIFY2(errors[i].endsWith(": " + bytesOf(shown.shown[std::size_t(i)].text)),
+             errors[i].constData());
+  }
+}
+
+void CommandLineMatchesWindowTest::searchFindsWhatTheButtonFinds_data() {
+  QTest::addColumn<QString>("text");
+  QTest::newRow("a field") << "Label";
+  QTest::newRow("empty") << "";
+  QTest::newRow("bar") << "|";
+  QTest::newRow("beyond ASCII") << QString::fromUtf8("\xc3\xa9");
+  QTest::newRow("nowhere") << "nowhere";
+}
+
+void CommandLineMatchesWindowTest::searchFindsWhatTheButtonFinds() {
+  QFETCH(QString, text);
+  QByteArray windowFound;
+  {
+    Form1 form(std::make_unique<RecordingMessageBox>(log_));
+    form.show();
+    form.findChild<QLineEdit*>("Text1")->setText(text);
+    QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    auto* rows = qobject_cast<ByteListModel*>(form.findChild<QListView*>("List1")->model());
+    QVERIFY(rows);
+    for (int row = 0; row < rows->rowCount(); ++row)
+      windowFound += bytesOf(rows->bytesAt(row)) + "\r\n";
+  }
+  // The bytes the window searched for: the text in the system's code page.
+  const Run run = runProgram({"--search", text});
+  QCOMPARE(run.status, 0);
+  QCOMPARE(run.err, QByteArray());
+  QCOMPARE(run.out, windowFound);
+  if (text != "nowhere") QVERIFY(!run.out.isEmpty());
+}
+
+QTEST_MAIN(CommandLineMatchesWindowTest)
+#include "command_line_matches_window_test.moc"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "message_box.h"
+
+namespace sorvelin {
+
+// The message boxes of a run without a window. An information message (the result of a
+// conversion) goes to standard output as one line; every other message goes to standard
+// error as a diagnostic line, one about a catalogue line as "<file>:<line>: <text>". Each call
+// returns at once, as if OK had been pressed. The lines for standard error are gathered and
+// written in blocks, at the latest before the next information message and on destruction,
+// so that a run with many messages stays fast.
+class ConsoleMessageBox : public MessageBox {
+ public:
+  ConsoleMessageBox() = default;
+  ConsoleMessageBox(const ConsoleMessageBox&) = delete;
+  ConsoleMessageBox& operator=(const ConsoleMessageBox&) = delete;
+  ~ConsoleMessageBox() override;
+
+  void information(std::string_view text, std::string_view title) override;
+  void plain(std::string_view text) override;
+  void plainAboutLine(std::string_view fileName, std::uint64_t lineNumber,
+                      std::string_view text) override;
+  void warning(std::string_view text) override;
+  void error(std::string_view text) override;
+
+  // Writes the gathered lines to standard error.
+  void flush();
+
+  bool warned() const { return warned_; }
+  bool failed() const { return failed_; }
+  // The errno of a failed write to standard output, or 0.
+  int outputError() const { return outputError_; }
+
+ private:
+  void report(std::string_view text);
+
+  std::string pending_;  // lines for standard error
+  bool warned_ = false;
+  bool failed_ = false;
+  int outputError_ = 0;
+};
+
+}  // namespace sorvelin

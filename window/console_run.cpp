@@ -1,0 +1,61 @@
+#include "console_run.h"
+
+#include <unistd.h>
+
+#include "catalogue_files.h"
+#include "catalogue_name_key.h"
+#include "cdcat_format.h"
+#include "console_message_box.h"
+#include "conversion_run.h"
+#include "diagnostic.h"
+#include "disclib_format.h"
+#include "exit_status.h"
+#include "fixed_search_text.h"
+#include "line_search.h"
+#include "name_catalogue_list.h"
+#include "output_result_list.h"
+
+namespace sorvelin {
+
+namespace {
+
+// The search text of `line` in the catalogues' code page: the bytes given when that is the
+// system's, so that any bytes can be sought; nullopt when a character has no encoding there.
+std::optional<std::string> encodedSearchText(const CommandLine& line, const CodePage& page) {
+  if (page.isSystem()) return line.searchText;
+  return page.encode(
+      QString::fromLocal8Bit(line.searchText.data(), qsizetype(line.searchText.size())));
+}
+
+}  // namespace
+
+int runConsoleTask(const CommandLine& line, const CodePage& page) {
+  // The same list as the window's.
+  NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey));
+  ConsoleMessageBox messages;
+  int outputError = 0;
+  switch (line.task) {
+    case Task::kCdCat:
+      runConversion(list, messages, CdCatFormat());
+      break;
+    case Task::kDisclib:
+      runConversion(list, messages, DisclibFormat());
+      break;
+    case Task::kSearch: {
+      OutputResultList results(STDOUT_FILENO);
+      runLineSearch(list, FixedSearchText(encodedSearchText(line, page)), results, messages);
+      outputError = results.finish();
+      break;
+    }
+    default:
+      return kExitFailure;
+  }
+  messages.flush();
+  if (outputError == 0) outputError = messages.outputError();
+  if (outputError != 0) printOutputError(outputError);
+
+  if (messages.failed() || outputError != 0) return kExitFailure;
+  return messages.warned() ? kExitCatalogueUnread : kExitOk;
+}
+
+}  // namespace sorvelin

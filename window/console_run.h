@@ -1,0 +1,14 @@
+#pragma once
+
+#include "code_page.h"
+#include "command_line.h"
+
+namespace sorvelin {
+
+// Runs the conversion or search that `line` asks for (its task kCdCat, kDisclib or kSearch)
+// over the catalogue files of the working directory, as the window's buttons do, but with no
+// window and no display; the search text, given in the terminal's encoding, is sought as
+// `page` encodes it. Returns the exit status (see exit_status.h).
+int runConsoleTask(const CommandLine& line, const CodePage& page);
+
+}  // namespace sorvelin

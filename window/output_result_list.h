@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "result_list.h"
+
+namespace sorvelin {
+
+// The lines a search finds, written to the file descriptor `fd` each followed by CR LF, as grep
+// prints the lines of a catalogue with CR LF line ends; gathered into large blocks, so that
+// there is one write for many lines. After a write has failed nothing more is written.
+class OutputResultList : public ResultList {
+ public:
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
+  explicit OutputResultList(int fd);
+
+  // Drops the lines not yet written; those written stay written.
+  void clear() override;
+  void append(std::string_view line) override;
+
+  // Writes what is gathered. Returns 0, or the errno of the first write that failed.
+  int finish();
+
+ private:
+  void write(std::string_view bytes);
+
+  int fd_;
+  std::string pending_;
+  int error_ = 0;
+};
+
+}  // namespace sorvelin

@@ -1,0 +1,31 @@
+#include "window_run.h"
+
+#include <QApplication>
+#include <QFile>
+#include <string>
+
+#include "exit_status.h"
+#include "form1.h"
+#include "qt_message_box.h"
+#include "start_folder.h"
+
+namespace sorvelin {
+
+int runWindow(const CommandLine& line, const FolderChooser& chooser,
+              const CodePageChoice& codePage) {
+  if (line.chooseFolder && !line.folder) {
+    const std::optional<QString> folder = askForStartFolder(chooser);
+    if (!folder) return kExitOk;
+    std::string error;
+    if (!enterStartFolder(QFile::encodeName(*folder).toStdString(), error)) {
+      QtMessageBox(nullptr).error(error);
+      return kExitFailure;
+    }
+  }
+  Form1 form(nullptr, codePage.page);
+  form.show();
+  if (codePage.unknownName) QtMessageBox(&form).warning(unknownCodePageText(*codePage.unknownName));
+  return QApplication::exec();
+}
+
+}  // namespace sorvelin
