@@ -71,6 +71,8 @@ int claimSlot() {
 
 }  // namespace
 
+GuardedMapping::~GuardedMapping() { unmap(); }
+
 bool GuardedMapping::map(int fd, std::uint64_t offset, std::size_t length, int& errnum) {
   unmap();
   installHandler();

@@ -14,7 +14,7 @@ class GuardedMapping {
   GuardedMapping() = default;
   GuardedMapping(const GuardedMapping&) = delete;
   GuardedMapping& operator=(const GuardedMapping&) = delete;
-  ~GuardedMapping() { unmap(); }
+  ~GuardedMapping();
 
   // Maps bytes [offset, offset + length) of `fd` in place of what was mapped before; `offset`
   // need not be page aligned, `length` > 0. Fails, setting `errnum`, leaving nothing mapped.
