@@ -5,7 +5,8 @@
 namespace sorvelin {
 
 // CdCat's import format: first field, the path from the drive marker's backslash up to the
-// next bar, second field, then a fixed tail. Needs a second bar and a bar after the path.
+// next bar, second field, then a fixed tail. Needs a second bar and a bar after the path, as
+// CatalogueLine gives them.
 class CdCatFormat : public ImportFormat {
  public:
   static constexpr std::string_view kFileName = "import_cdcat.txt";

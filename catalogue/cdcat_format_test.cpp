@@ -63,5 +63,34 @@ TEST(CdCatFormat, LeavesLinesWithoutTheNeededPartsUnconverted) {
   }
 }
 
+// The format cuts the line where CatalogueLine says its parts are, and searches it no more.
+TEST(CdCatFormat, CutsTheLineAtThePartsGiven) {
+  constexpr std::size_t npos = CatalogueLine::npos;
+  const std::string_view text = R"(A|B|X:\p|q|r)";
+  struct PartsCase {
+    const char* name;
+    std::size_t secondBar;
+    std::size_t pathEnd;
+    std::optional<std::string> importLine;
+  };
+  const PartsCase cases[] = {
+      {"as found", 3, 8, R"(A\pB;0;Jun 15 13:37 2005)"},
+      {"a later path end", 3, 10, R"(A\p|qB;0;Jun 15 13:37 2005)"},
+      {"no second bar", npos, 8, std::nullopt},
+      {"no path end", 3, npos, std::nullopt},
+  };
+  const CdCatFormat format;
+  for (const PartsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CatalogueLine line{text, 1, 5, c.secondBar, c.pathEnd};
+    std::string out;
+    const bool converted = format.appendImportLine(line, out) == LineOutcome::kConverted;
+    EXPECT_EQ(converted ? std::optional(out) : std::nullopt, c.importLine);
+    if (!converted) {
+      EXPECT_EQ(out, "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorvelin

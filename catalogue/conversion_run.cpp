@@ -5,6 +5,7 @@
 
 #include "catalogue_walk.h"
 #include "import_file.h"
+#include "line_scan_conversion.h"
 #include "message_texts.h"
 
 namespace sorvelin {
@@ -23,30 +24,25 @@ void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat
 
   std::uint64_t unconverted = 0;
   std::uint64_t lineNumber = 0;  // within the file being walked
-  const auto convertLine = [&](std::string_view text, std::string_view fileName) {
-    ++lineNumber;
-    CatalogueLine line;
-    const LineOutcome outcome = parseCatalogueLine(text, line)
-                                    ? format.appendImportLine(line, importFile.buffer())
-                                    : LineOutcome::kNotConvertible;
-    switch (outcome) {
-      case LineOutcome::kNotConvertible:
-        ++unconverted;
-        return true;
-      case LineOutcome::kBarCheckFailed:
-        messages.plainAboutLine(fileName, lineNumber, kBarCheckFailedText);
-        break;
-      case LineOutcome::kConverted:
-        break;
-    }
-    return importFile.endLine();
-  };
+  LineScanner scanner;
   walkCatalogueChunks(
       list, startIndex, messages,
       [&](std::string_view chunk, const ChunkOrigin& origin) {
         if (origin.startsFile) lineNumber = 0;
-        return forEachLine(
-            chunk, [&](std::string_view text) { return convertLine(text, origin.fileName); });
+        return convertLines(scanner, chunk, format, importFile.buffer(), [&](LineOutcome outcome) {
+          ++lineNumber;
+          switch (outcome) {
+            case LineOutcome::kNotConvertible:
+              ++unconverted;
+              return true;
+            case LineOutcome::kBarCheckFailed:
+              messages.plainAboutLine(origin.fileName, lineNumber, kBarCheckFailedText);
+              break;
+            case LineOutcome::kConverted:
+              break;
+          }
+          return importFile.endLine();
+        });
       },
       maxLineBytes);
 

@@ -6,6 +6,7 @@
 
 #include "catalogue_walk.h"
 #include "line_chunk.h"
+#include "line_scan_kernels.h"
 
 namespace sorvelin {
 
@@ -26,7 +27,7 @@ void appendMatchingLines(std::string_view chunk, std::string_view text, ResultLi
   const char* p = chunk.data();  // always the start of a line
   const char* const end = p + chunk.size();
   while (p < end) {
-    const auto* hit = static_cast<const char*>(::memmem(p, end - p, text.data(), text.size()));
+    const char* const hit = findText(p, end, text);
     if (!hit) return;
     const char* lineBegin = p;
     if (const auto* cr = static_cast<const char*>(::memrchr(p, '\r', hit - p))) {

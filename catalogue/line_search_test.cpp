@@ -10,6 +10,7 @@
 #include "fakes.h"
 #include "line_chunk.h"
 #include "line_rules.h"
+#include "line_scan_kernels.h"
 #include "temp_dir.h"
 
 namespace sorvelin {
@@ -130,6 +131,39 @@ TEST(AppendMatchingLines, AgreesWithTheLinePredicate) {
     });
     EXPECT_EQ(results.lines, expected);
   }
+}
+
+// The SIMD prefilter on every Highway target this machine runs: texts of one byte and of
+// more, texts longer than a vector, hits across vector ends, near the chunk's end, and on
+// the LF of a CR LF.
+TEST(AppendMatchingLines, AgreesWithTheLinePredicateOnEveryTarget) {
+  const std::string longText = std::string(70, 'L') + "needle" + std::string(30, 'R');
+  std::string chunk;
+  for (std::size_t i = 0; i < 70; ++i) {
+    chunk += std::string(i, 'x') + "ab" + std::string(i % 5, 'y') + "\r\n";
+    chunk += std::string(i % 9, 'z') + "needle\nab\rba\r\n";
+    if (i % 10 == 0) chunk += std::string(i, '-') + longText + "\r\n";
+  }
+  chunk += "L" + longText.substr(0, longText.size() - 1) + "\r\n" + longText;
+  const std::string texts[] = {
+      "",    "a",      "b",      "ab",     "ba",           "xab",  "\n", "\nab",
+      "b\n", "needle", "needlf", longText, longText + "R", "e\rb", "\r", longText.substr(1)};
+  CallLog log;
+  for (const std::int64_t target : kernelTargets()) {
+    forceKernelTarget(target);
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(kernelTargetName()) + " " + text);
+      FakeResultList results(log);
+      appendMatchingLines(chunk, text, results);
+      Lines expected;
+      forEachLine(chunk, [&](std::string_view line) {
+        if (lineContains(line, text)) expected.emplace_back(line);
+        return true;
+      });
+      EXPECT_EQ(results.lines, expected);
+    }
+  }
+  forceKernelTarget(0);
 }
 
 }  // namespace

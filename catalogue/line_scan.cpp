@@ -1,0 +1,148 @@
+#include "line_scan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace sorvelin {
+namespace {
+
+constexpr std::size_t npos = CatalogueLine::npos;
+enum MaskIndex : std::size_t { kLineEnds, kBars, kDriveMarkers, kMaskCount };
+
+}  // namespace
+
+LineScanner::LineScanner(ScanPath path, std::size_t stretchBytes)
+    : path_(path),
+      stretchBytes_(stretchBytes),
+      maskWords_((stretchBytes + 63) / 64 + 2) {  // listLines reads two words past the stretch
+  if (path_ == ScanPath::kScalar) return;
+  masks_.assign(kMaskCount * maskWords_, 0);
+  lines_.resize(stretchBytes_ + 4);
+}
+
+const std::uint64_t* LineScanner::mask(std::size_t index) const {
+  return masks_.data() + index * maskWords_;
+}
+
+void LineScanner::start(std::string_view chunk) {
+  chunk_ = chunk;
+  lineBegin_ = 0;
+  stretchBegin_ = 0;
+  stretchEnd_ = 0;
+  lineCount_ = 0;
+  nextLine_ = 0;
+}
+
+bool LineScanner::nextOtherwise(CatalogueLine& line) {
+  if (lineBegin_ >= chunk_.size()) return false;
+  if (path_ == ScanPath::kScalar) return nextParsed(line);
+
+  if (lineBegin_ >= stretchEnd_) markStretch(lineBegin_);
+  if (nextLine_ < lineCount_ && lines_[nextLine_].settled) {
+    takeListed(lines_[nextLine_++], line);
+    return true;
+  }
+  std::size_t lineEnd;
+  if (nextLine_ < lineCount_) {
+    const StretchLine& listed = lines_[nextLine_++];
+    lineEnd = stretchBegin_ + listed.end;
+    searchParts(stretchBegin_ + listed.begin, lineEnd, line);
+  } else {
+    lineEnd = scanLongLine(line);
+    // The stretch may have moved on; the next line is the first listed after this one's CR.
+    const auto after = std::upper_bound(
+        lines_.begin(), lines_.begin() + lineCount_, lineEnd - stretchBegin_,
+        [](std::size_t end, const StretchLine& listed) { return end < listed.end; });
+    nextLine_ = after - lines_.begin();
+  }
+  line.text = chunk_.substr(lineBegin_, lineEnd - lineBegin_);
+  lineBegin_ = afterLine(lineEnd);
+  return true;
+}
+
+// The parts of the line whose bytes [from, to) of chunk_ lie in the stretch, searched for
+// through the masks.
+void LineScanner::searchParts(std::size_t from, std::size_t to, CatalogueLine& line) const {
+  const std::size_t firstBar = firstMarked(mask(kBars), from, to);
+  const std::size_t driveMarker = firstMarked(mask(kDriveMarkers), from, to);
+  const auto barAfter = [&](std::size_t at) {
+    return at == npos ? npos : firstMarked(mask(kBars), at + 1, to);
+  };
+  const auto inLine = [this](std::size_t at) { return at == npos ? npos : at - lineBegin_; };
+  line.firstBar = inLine(firstBar);
+  line.secondBar = inLine(barAfter(firstBar));
+  line.driveMarker = inLine(driveMarker);
+  line.pathEnd = inLine(barAfter(driveMarker));
+}
+
+bool LineScanner::nextParsed(CatalogueLine& line) {
+  const char* const begin = chunk_.data() + lineBegin_;
+  const char* const end = chunk_.data() + chunk_.size();
+  const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', end - begin));
+  const std::size_t lineEnd = cr ? cr - chunk_.data() : chunk_.size();
+  parseCatalogueLine(chunk_.substr(lineBegin_, lineEnd - lineBegin_), line);
+  lineBegin_ = afterLine(lineEnd);
+  return true;
+}
+
+void LineScanner::markStretch(std::size_t begin) {
+  stretchBegin_ = begin;
+  stretchEnd_ = std::min(chunk_.size(), begin + stretchBytes_);
+  const std::size_t count = stretchEnd_ - begin;
+  const StructureMasks masks{masks_.data() + kLineEnds * maskWords_,
+                             masks_.data() + kBars * maskWords_,
+                             masks_.data() + kDriveMarkers * maskWords_};
+  markStructure(chunk_.data() + begin, count, chunk_.size() - begin, masks);
+  // The next stretch is on its way from memory while this one's lines are taken.
+  prefetch(chunk_.data() + stretchEnd_,
+           chunk_.data() + std::min(chunk_.size(), stretchEnd_ + stretchBytes_));
+  lineCount_ = listLines(masks, count, lines_.data());
+  nextLine_ = 0;
+}
+
+// A line whose CR lies beyond the stretch, or that has none: followed stretch by stretch, with
+// its parts in positions of chunk_ until it ends.
+std::size_t LineScanner::scanLongLine(CatalogueLine& line) {
+  std::size_t firstBar = npos, secondBar = npos, driveMarker = npos, pathEnd = npos;
+  std::size_t lineEnd = npos;
+  for (std::size_t from = lineBegin_; lineEnd == npos; from = stretchEnd_) {
+    if (from >= stretchEnd_) markStretch(from);
+    const std::size_t cr = firstMarked(mask(kLineEnds), from, stretchEnd_);
+    const std::size_t to = cr == npos ? stretchEnd_ : cr;
+    if (firstBar == npos) firstBar = firstMarked(mask(kBars), from, to);
+    if (firstBar != npos && secondBar == npos) {
+      secondBar = firstMarked(mask(kBars), std::max(from, firstBar + 1), to);
+    }
+    if (driveMarker == npos) driveMarker = firstMarked(mask(kDriveMarkers), from, to);
+    if (driveMarker != npos && pathEnd == npos) {
+      pathEnd = firstMarked(mask(kBars), std::max(from, driveMarker + 1), to);
+    }
+    if (cr != npos || stretchEnd_ == chunk_.size()) lineEnd = to;
+  }
+  const auto inLine = [this](std::size_t at) { return at == npos ? npos : at - lineBegin_; };
+  line.firstBar = inLine(firstBar);
+  line.secondBar = inLine(secondBar);
+  line.driveMarker = inLine(driveMarker);
+  line.pathEnd = inLine(pathEnd);
+  return lineEnd;
+}
+
+// The first position in [from, to) of chunk_, within the stretch, whose bit is set in `mask`;
+// npos when there is none.
+std::size_t LineScanner::firstMarked(const std::uint64_t* mask, std::size_t from,
+                                     std::size_t to) const {
+  if (from >= to) return npos;
+  const std::size_t fromBit = from - stretchBegin_;
+  const std::size_t toBit = to - stretchBegin_;
+  std::size_t k = fromBit / 64;
+  std::uint64_t word = mask[k] & (~std::uint64_t{0} << (fromBit % 64));
+  while (word == 0) {
+    if (++k * 64 >= toBit) return npos;
+    word = mask[k];
+  }
+  const std::size_t found = k * 64 + std::countr_zero(word);
+  return found < toBit ? stretchBegin_ + found : npos;
+}
+
+}  // namespace sorvelin

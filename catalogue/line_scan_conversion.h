@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+#include "import_format.h"
+#include "line_scan.h"
+
+namespace sorvelin {
+
+// Builds the import line of every line of `chunk` into `out` through `format`, in order, with
+// the parts `scanner` finds, and after each line calls `afterLine(LineOutcome)`, which ends the
+// line or not and returns false to stop; convertLines then returns false too.
+template <class AfterLine>
+bool convertLines(LineScanner& scanner, std::string_view chunk, const ImportFormat& format,
+                  ImportBuffer& out, AfterLine&& afterLine) {
+  return scanner.forEachLine(chunk, [&](const CatalogueLine& line) {
+    const LineOutcome outcome = line.hasBarAndDriveMarker() ? format.appendImportLine(line, out)
+                                                            : LineOutcome::kNotConvertible;
+    return afterLine(outcome);
+  });
+}
+
+}  // namespace sorvelin

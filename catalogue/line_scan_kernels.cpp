@@ -1,0 +1,246 @@
+#include "line_scan_kernels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+// Highway compiles the part between HWY_BEFORE_NAMESPACE and HWY_AFTER_NAMESPACE once for each
+// target, by including this file again; the rest is compiled once (HWY_ONCE).
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "line_scan_kernels.cpp"
+#include <hwy/cache_control.h>
+#include <hwy/foreach_target.h>  // must come before highway.h
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace sorvelin {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// At most 64 byte lanes, so that the mask bits of a vector fit in one word.
+using ByteTag = hn::CappedTag<std::uint8_t, 64>;
+
+// The bits of `mask` as the lowest Lanes(d) bits of a word, lane 0 lowest.
+template <class Mask>
+HWY_INLINE std::uint64_t maskBits(ByteTag d, Mask mask) {
+  std::uint8_t bytes[8] = {};  // StoreMaskBits writes lane i as bit i % 8 of byte i / 8
+  hn::StoreMaskBits(d, mask, bytes);
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The bytes the masks mark, one per lane.
+struct Marks {
+  explicit Marks(ByteTag d)
+      : lineEnd(hn::Set(d, '\r')),
+        bar(hn::Set(d, '|')),
+        colon(hn::Set(d, ':')),
+        backslash(hn::Set(d, '\\')) {}
+  hn::Vec<ByteTag> lineEnd, bar, colon, backslash;
+};
+
+// The bits of one word of each mask.
+struct MaskWords {
+  std::uint64_t lineEnds = 0;
+  std::uint64_t bars = 0;
+  std::uint64_t driveMarkers = 0;
+};
+
+// Adds the lanes of the vector at `at`, the byte after it at at[Lanes], as the bits from
+// `shift` on; with kPartial only the first `valid` lanes.
+template <bool kPartial>
+HWY_INLINE void markLanes(ByteTag d, const Marks& marks, const std::uint8_t* at, std::size_t valid,
+                          unsigned shift, MaskWords& words) {
+  const auto bytes = hn::LoadU(d, at);
+  auto lineEnds = hn::Eq(bytes, marks.lineEnd);
+  auto bars = hn::Eq(bytes, marks.bar);
+  auto driveMarkers =
+      hn::And(hn::Eq(bytes, marks.colon), hn::Eq(hn::LoadU(d, at + 1), marks.backslash));
+  if constexpr (kPartial) {
+    const auto first = hn::FirstN(d, valid);
+    lineEnds = hn::And(first, lineEnds);
+    bars = hn::And(first, bars);
+    driveMarkers = hn::And(first, driveMarkers);
+  }
+  words.lineEnds |= maskBits(d, lineEnds) << shift;
+  words.bars |= maskBits(d, bars) << shift;
+  words.driveMarkers |= maskBits(d, driveMarkers) << shift;
+}
+
+void storeWords(const MaskWords& words, std::size_t k, const StructureMasks& masks) {
+  masks.lineEnds[k] = words.lineEnds;
+  masks.bars[k] = words.bars;
+  masks.driveMarkers[k] = words.driveMarkers;
+}
+
+void MarkStructure(const char* text, std::size_t count, std::size_t readable,
+                   const StructureMasks& masks) {
+  const ByteTag d;
+  const Marks marks(d);
+  const std::size_t lanes = hn::Lanes(d);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+  std::size_t block = 0;
+  // Whole blocks of 64 bytes whose next byte can be read as well.
+  for (; block + 64 <= count && block + 64 < readable; block += 64) {
+    MaskWords words;
+    for (std::size_t i = 0; i < 64; i += lanes) {
+      markLanes<false>(d, marks, bytes + block + i, lanes, static_cast<unsigned>(i), words);
+    }
+    storeWords(words, block / 64, masks);
+  }
+  if (block == count) return;
+  // The last block, its last vector read from a copy padded with zeros, so that no load
+  // reaches past what may be read.
+  MaskWords words;
+  for (std::size_t i = block; i < count; i += lanes) {
+    const unsigned shift = static_cast<unsigned>(i - block);
+    if (i + lanes <= count && i + lanes < readable) {
+      markLanes<false>(d, marks, bytes + i, lanes, shift, words);
+    } else {
+      HWY_ALIGN std::uint8_t rest[2 * 64] = {};
+      std::memcpy(rest, bytes + i, std::min(readable - i, count - i + 1));
+      markLanes<true>(d, marks, rest, count - i, shift, words);
+    }
+  }
+  storeWords(words, block / 64, masks);
+}
+
+// The 64 bits of a mask from bit `bit` on.
+HWY_INLINE std::uint64_t bitsFrom(const std::uint64_t* words, std::size_t bit) {
+  const std::size_t k = bit / 64;
+  const unsigned shift = bit % 64;
+  // A shift by 64 is undefined, so the next word's part moves in two steps.
+  return (words[k] >> shift) | ((words[k + 1] << 1) << (63 - shift));
+}
+
+// The number of bits set, without the popcnt instruction, which not every target has.
+HWY_INLINE std::size_t bitCount(std::uint64_t word) {
+  word -= (word >> 1) & 0x5555555555555555;
+  word = (word & 0x3333333333333333) + ((word >> 2) & 0x3333333333333333);
+  word = (word + (word >> 4)) & 0x0f0f0f0f0f0f0f0f;
+  return static_cast<std::size_t>((word * 0x0101010101010101) >> 56);
+}
+
+HWY_INLINE std::size_t lowestSet(std::uint64_t bits) {
+  return static_cast<std::size_t>(std::countr_zero(bits));  // 64 when none is
+}
+
+std::size_t ListLines(const StructureMasks& masks, std::size_t count, StretchLine* lines) {
+  // Most words hold one or two line ends: listing four of each, real or not, and counting the
+  // real ones takes no branch that depends on the bytes.
+  std::size_t found = 0;
+  for (std::size_t k = 0; k < (count + 63) / 64; ++k) {
+    std::uint64_t word = masks.lineEnds[k];
+    const std::size_t inWord = bitCount(word);
+    for (std::size_t i = 0; i < 4; ++i) {
+      lines[found + i].end = static_cast<std::uint32_t>(k * 64 + lowestSet(word));
+      word &= word - 1;
+    }
+    for (std::size_t i = 4; i < inWord; ++i) {
+      lines[found + i].end = static_cast<std::uint32_t>(k * 64 + lowestSet(word));
+      word &= word - 1;
+    }
+    found += inWord;
+  }
+  // The parts are read from the 128 bits from the line's start on; 64 (128 for the path end)
+  // says none was among the bits read. Every line's parts depend only on where its CR and the
+  // one before lie, so that the processor works on several lines at once.
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < found; ++i) {
+    StretchLine& line = lines[i];
+    const std::size_t length = line.end - from;
+    const std::uint64_t bars = bitsFrom(masks.bars, from);
+    const std::uint64_t laterBars = bitsFrom(masks.bars, from + 64);
+    const std::size_t firstBar = lowestSet(bars);
+    const std::size_t secondBar = lowestSet(bars & (bars - 1));
+    const std::size_t driveMarker = lowestSet(bitsFrom(masks.driveMarkers, from));
+    const std::uint64_t barsAfterDrive = bars & ((~std::uint64_t{0} << (driveMarker % 64)) << 1);
+    std::size_t pathEnd =
+        barsAfterDrive != 0 ? lowestSet(barsAfterDrive) : 64 + lowestSet(laterBars);
+    if (driveMarker == 64) pathEnd = 255;  // no drive marker among the bits read: none
+    line.begin = static_cast<std::uint32_t>(from);
+    line.firstBar = static_cast<std::uint8_t>(firstBar);
+    line.secondBar = static_cast<std::uint8_t>(secondBar);
+    line.driveMarker = static_cast<std::uint8_t>(driveMarker);
+    line.pathEnd = static_cast<std::uint8_t>(pathEnd);
+    // What was not among the bits read is settled only when those bits reach the line's end.
+    line.settled =
+        (length <= 64 || (secondBar < 64 && driveMarker < 64)) && (pathEnd < 128 || length <= 128);
+    from = line.end + 1;
+  }
+  return found;
+}
+
+const char* FindText(const char* begin, const char* end, const char* text, std::size_t length) {
+  const ByteTag d;
+  const std::size_t lanes = hn::Lanes(d);
+  const std::size_t size = static_cast<std::size_t>(end - begin);
+  if (length > size) return nullptr;
+  const std::size_t starts = size - length + 1;  // the places where a hit may start
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(begin);
+  const auto isFirst = [&](std::size_t at) {
+    return bytes[at] == static_cast<std::uint8_t>(text[0]);
+  };
+  const auto restMatches = [&](std::size_t at) {
+    return std::memcmp(begin + at + 1, text + 1, length - 1) == 0;
+  };
+  // Only places where the first and the last byte of the text both match are compared whole.
+  const auto first = hn::Set(d, static_cast<std::uint8_t>(text[0]));
+  const auto last = hn::Set(d, static_cast<std::uint8_t>(text[length - 1]));
+  std::size_t i = 0;
+  for (; i + lanes <= starts; i += lanes) {
+    const auto candidates = hn::And(hn::Eq(hn::LoadU(d, bytes + i), first),
+                                    hn::Eq(hn::LoadU(d, bytes + i + length - 1), last));
+    if (hn::AllFalse(d, candidates)) continue;
+    for (std::uint64_t bits = maskBits(d, candidates); bits != 0; bits &= bits - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
+      if (restMatches(at)) return begin + at;
+    }
+  }
+  for (; i < starts; ++i) {
+    if (isFirst(i) && restMatches(i)) return begin + i;
+  }
+  return nullptr;
+}
+
+std::int64_t Target() { return HWY_TARGET; }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace sorvelin
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace sorvelin {
+
+HWY_EXPORT(MarkStructure);
+HWY_EXPORT(ListLines);
+HWY_EXPORT(FindText);
+HWY_EXPORT(Target);
+
+void markStructure(const char* bytes, std::size_t count, std::size_t readable,
+                   const StructureMasks& masks) {
+  HWY_DYNAMIC_DISPATCH(MarkStructure)(bytes, count, readable, masks);
+}
+
+std::size_t listLines(const StructureMasks& masks, std::size_t count, StretchLine* lines) {
+  return HWY_DYNAMIC_DISPATCH(ListLines)(masks, count, lines);
+}
+
+void prefetch(const char* begin, const char* end) {
+  for (const char* p = begin; p < end; p += 64) hwy::Prefetch(p);
+}
+
+const char* findText(const char* begin, const char* end, std::string_view text) {
+  return HWY_DYNAMIC_DISPATCH(FindText)(begin, end, text.data(), text.size());
+}
+
+std::vector<std::int64_t> kernelTargets() { return hwy::SupportedAndGeneratedTargets(); }
+
+void forceKernelTarget(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+
+const char* kernelTargetName() { return hwy::TargetName(HWY_DYNAMIC_DISPATCH(Target)()); }
+
+}  // namespace sorvelin
+#endif  // HWY_ONCE

@@ -1,0 +1,200 @@
+// The SIMD paths against the plain ones, on runs of lines cut as CatalogueReader cuts them at a
+// block size the input picks: the line scan, on every Highway target this machine runs and
+// with short and default stretches, finds the lines of the line rules and the parts that
+// parseCatalogueLine finds; both import formats build the same bytes from the SIMD path's
+// lines as from the scalar path's; and the search's SIMD prefilter finds, on every target,
+// the lines that a plain line by line search finds.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue_line.h"
+#include "catalogue_reader.h"
+#include "cdcat_format.h"
+#include "disclib_format.h"
+#include "fakes.h"
+#include "fuzz_check.h"
+#include "line_chunk.h"
+#include "line_rules.h"
+#include "line_scan.h"
+#include "line_scan_conversion.h"
+#include "line_scan_kernels.h"
+#include "line_search.h"
+
+namespace sorvelin::fuzz {
+namespace {
+
+using namespace sorvelin::testing;
+
+// The targets and their names, found before any target is forced.
+struct Targets {
+  std::vector<std::int64_t> ids = kernelTargets();
+  std::vector<std::string> names;
+};
+
+const Targets& targets() {
+  static const Targets all = [] {
+    Targets found;
+    for (const std::int64_t target : found.ids) {
+      forceKernelTarget(target);
+      found.names.emplace_back(kernelTargetName());
+    }
+    forceKernelTarget(0);
+    check(!found.ids.empty(), "the kernels run on some target");
+    return found;
+  }();
+  return all;
+}
+
+// The runs of lines CatalogueReader hands out for `bytes`, read `blockSize` bytes at a time.
+std::vector<std::string> readerChunks(std::string_view bytes, std::size_t blockSize) {
+  const UniqueFd file(::memfd_create("catalogue", MFD_CLOEXEC));
+  check(static_cast<bool>(file), "memfd_create");
+  check(::write(file.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+        "write the memory file");
+  check(::lseek(file.get(), 0, SEEK_SET) == 0, "rewind");
+  CatalogueReader reader(UniqueFd(::dup(file.get())), blockSize);
+  std::vector<std::string> chunks;
+  std::string_view chunk;
+  while (reader.nextChunk(chunk)) chunks.emplace_back(chunk);
+  check(reader.readError() == 0, "no read error on a memory file");
+  return chunks;
+}
+
+std::vector<CatalogueLine> parsedLines(std::string_view chunk) {
+  std::vector<CatalogueLine> lines;
+  forEachLine(chunk, [&](std::string_view text) {
+    parseCatalogueLine(text, lines.emplace_back());
+    return true;
+  });
+  return lines;
+}
+
+std::vector<CatalogueLine> scannedLines(LineScanner& scanner, std::string_view chunk) {
+  std::vector<CatalogueLine> lines;
+  scanner.forEachLine(chunk, [&](const CatalogueLine& line) {
+    check(line.text.data() >= chunk.data() &&
+              line.text.data() + line.text.size() <= chunk.data() + chunk.size(),
+          "a line lies within its run");
+    lines.push_back(line);
+    return true;
+  });
+  return lines;
+}
+
+// What a conversion with `scanner` writes for `chunks`: the import lines, each followed by
+// CR LF, and a letter for each line's outcome.
+std::string converted(LineScanner& scanner, const std::vector<std::string>& chunks,
+                      const ImportFormat& format) {
+  std::string bytes;
+  std::string outcomes;
+  ImportBuffer out(bytes);
+  for (const std::string& chunk : chunks) {
+    convertLines(scanner, chunk, format, out, [&](LineOutcome outcome) {
+      outcomes += "cbn"[static_cast<int>(outcome)];
+      if (outcome != LineOutcome::kNotConvertible) bytes += "\r\n";
+      return true;
+    });
+  }
+  return outcomes + '/' + bytes;
+}
+
+// The scanners of one input, each used for every run in turn, as in a conversion.
+struct Scanners {
+  explicit Scanners(std::size_t stretchBytes) : shortStretches(ScanPath::kSimd, stretchBytes) {}
+
+  LineScanner& simd() {
+    static LineScanner defaultStretches(ScanPath::kSimd);
+    return defaultStretches;
+  }
+  LineScanner shortStretches;
+  LineScanner scalar{ScanPath::kScalar};
+};
+
+void checkScan(const std::vector<std::string>& chunks, std::string_view bytes, Scanners& scanners) {
+  std::vector<std::string> texts;
+  for (const std::string& chunk : chunks) {
+    const std::vector<CatalogueLine> expected = parsedLines(chunk);
+    for (const CatalogueLine& line : expected) texts.emplace_back(line.text);
+    for (std::size_t t = 0; t < targets().ids.size(); ++t) {
+      forceKernelTarget(targets().ids[t]);
+      check(targets().names[t] == kernelTargetName(), "the forced target runs");
+      check(scannedLines(scanners.simd(), chunk) == expected, "SIMD scan finds the parsed parts");
+      check(scannedLines(scanners.shortStretches, chunk) == expected,
+            "SIMD scan over short stretches finds the parsed parts");
+    }
+    forceKernelTarget(0);
+    check(scannedLines(scanners.scalar, chunk) == expected, "scalar scan finds the parsed parts");
+  }
+  check(texts == referenceLines(bytes), "the lines of all runs follow the line rules");
+}
+
+// On the best target, as a conversion runs.
+void checkConversion(const std::vector<std::string>& chunks, Scanners& scanners) {
+  const CdCatFormat cdcat;
+  const DisclibFormat disclib;
+  for (const ImportFormat* format :
+       {static_cast<const ImportFormat*>(&cdcat), static_cast<const ImportFormat*>(&disclib)}) {
+    const std::string expected = converted(scanners.scalar, chunks, *format);
+    check(converted(scanners.simd(), chunks, *format) == expected,
+          "SIMD path converts as the scalar one");
+    check(converted(scanners.shortStretches, chunks, *format) == expected,
+          "SIMD path over short stretches converts as the scalar one");
+  }
+}
+
+void checkSearch(const std::vector<std::string>& chunks, std::string_view text) {
+  for (const std::string& chunk : chunks) {
+    std::vector<std::string> expected;
+    for (const std::string& line : referenceLines(chunk)) {
+      if (lineContains(line, text)) expected.push_back(line);
+    }
+    for (const std::int64_t target : targets().ids) {
+      forceKernelTarget(target);
+      CallLog log;
+      FakeResultList results(log);
+      appendMatchingLines(chunk, text, results);
+      check(results.lines == expected, "the prefiltered search finds the lines holding the text");
+    }
+    forceKernelTarget(0);
+  }
+}
+
+}  // namespace
+}  // namespace sorvelin::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  using namespace sorvelin::fuzz;
+  std::string names;
+  for (const std::string& name : targets().names) names += " " + name;
+  std::fprintf(stderr, "line_scan_fuzz: the kernels run on%s\n", names.c_str());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace sorvelin::fuzz;
+  if (size < 3) return 0;
+  // Blocks of 1 to 128 bytes or of up to 8 KiB; stretches of 1 to 256 bytes besides the
+  // default; texts of up to 7 bytes, or of 20 to 75 to reach past a vector.
+  const std::size_t blockSize = data[0] < 128 ? 1 + data[0] : 1 + (data[0] - 128) * 64;
+  const std::size_t stretchBytes = 1 + data[1];
+  const std::size_t wanted = data[2] < 200 ? data[2] % 8 : data[2] - 180;
+  const std::size_t textLength = std::min(wanted, size - 3);
+  const auto* rest = reinterpret_cast<const char*>(data) + 3;
+  const std::string_view text(rest, textLength);
+  const std::string_view bytes(rest + textLength, size - 3 - textLength);
+
+  const std::vector<std::string> chunks = readerChunks(bytes, blockSize);
+  Scanners scanners(stretchBytes);
+  checkScan(chunks, bytes, scanners);
+  checkConversion(chunks, scanners);
+  checkSearch(chunks, text);
+  return 0;
+}
