@@ -12,18 +12,9 @@
 namespace sorvelin {
 namespace {
 
+using testing::parsedLines;
 using testing::referenceLines;
 using namespace std::string_view_literals;
-
-// The lines of `chunk` as parseCatalogueLine finds them, line by line.
-std::vector<CatalogueLine> parsedLines(std::string_view chunk) {
-  std::vector<CatalogueLine> lines;
-  forEachLine(chunk, [&](std::string_view text) {
-    parseCatalogueLine(text, lines.emplace_back());
-    return true;
-  });
-  return lines;
-}
 
 std::vector<CatalogueLine> scannedLines(LineScanner& scanner, std::string_view chunk) {
   std::vector<CatalogueLine> lines;

@@ -20,8 +20,8 @@ using testing::CallLog;
 using testing::FakeCatalogueList;
 using testing::FakeResultList;
 using testing::FakeSearchText;
-using testing::lineContains;
 using testing::RecordingMessageBox;
+using testing::referenceMatches;
 using testing::TempWorkingDir;
 using testing::writeFile;
 
@@ -124,12 +124,7 @@ TEST(AppendMatchingLines, AgreesWithTheLinePredicate) {
     SCOPED_TRACE(text);
     FakeResultList results(log);
     appendMatchingLines(chunk, text, results);
-    Lines expected;
-    forEachLine(chunk, [&](std::string_view line) {
-      if (lineContains(line, text)) expected.emplace_back(line);
-      return true;
-    });
-    EXPECT_EQ(results.lines, expected);
+    EXPECT_EQ(results.lines, referenceMatches(chunk, text));
   }
 }
 
@@ -155,12 +150,7 @@ TEST(AppendMatchingLines, AgreesWithTheLinePredicateOnEveryTarget) {
       SCOPED_TRACE(std::string(kernelTargetName()) + " " + text);
       FakeResultList results(log);
       appendMatchingLines(chunk, text, results);
-      Lines expected;
-      forEachLine(chunk, [&](std::string_view line) {
-        if (lineContains(line, text)) expected.emplace_back(line);
-        return true;
-      });
-      EXPECT_EQ(results.lines, expected);
+      EXPECT_EQ(results.lines, referenceMatches(chunk, text));
     }
   }
   forceKernelTarget(0);

@@ -68,15 +68,6 @@ std::vector<std::string> readerChunks(std::string_view bytes, std::size_t blockS
   return chunks;
 }
 
-std::vector<CatalogueLine> parsedLines(std::string_view chunk) {
-  std::vector<CatalogueLine> lines;
-  forEachLine(chunk, [&](std::string_view text) {
-    parseCatalogueLine(text, lines.emplace_back());
-    return true;
-  });
-  return lines;
-}
-
 std::vector<CatalogueLine> scannedLines(LineScanner& scanner, std::string_view chunk) {
   std::vector<CatalogueLine> lines;
   scanner.forEachLine(chunk, [&](const CatalogueLine& line) {
@@ -152,10 +143,7 @@ void checkConversion(const std::vector<std::string>& chunks, Scanners& scanners)
 
 void checkSearch(const std::vector<std::string>& chunks, std::string_view text) {
   for (const std::string& chunk : chunks) {
-    std::vector<std::string> expected;
-    for (const std::string& line : referenceLines(chunk)) {
-      if (lineContains(line, text)) expected.push_back(line);
-    }
+    const std::vector<std::string> expected = referenceMatches(chunk, text);
     for (const std::int64_t target : targets().ids) {
       forceKernelTarget(target);
       CallLog log;

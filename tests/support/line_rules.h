@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue_line.h"
+#include "line_chunk.h"
+
 // The line rules written as plainly as they are stated, as references for the real code.
 namespace sorvelin::testing {
 
@@ -44,6 +47,24 @@ inline std::size_t findFrom(std::string_view s, std::size_t start, std::string_v
 inline bool lineContains(std::string_view line, std::string_view text) {
   if (line.empty()) return false;
   return line.find(text) != std::string_view::npos;
+}
+
+// The lines of `bytes` that hold `text`, in order: what a search of them lists.
+inline std::vector<std::string> referenceMatches(std::string_view bytes, std::string_view text) {
+  std::vector<std::string> matches;
+  for (std::string& line : referenceLines(bytes))
+    if (lineContains(line, text)) matches.push_back(std::move(line));
+  return matches;
+}
+
+// The lines of `chunk` with their parts, as parseCatalogueLine finds them line by line.
+inline std::vector<CatalogueLine> parsedLines(std::string_view chunk) {
+  std::vector<CatalogueLine> lines;
+  forEachLine(chunk, [&](std::string_view text) {
+    parseCatalogueLine(text, lines.emplace_back());
+    return true;
+  });
+  return lines;
 }
 
 }  // namespace sorvelin::testing
