@@ -119,8 +119,8 @@ TEST(CatalogueFileFaults, LineTooLongToHoldEndsItsFileAfterTheLinesBeforeIt) {
     TempWorkingDir dir;
     writeCatalogues();
     // Two lines without a bar, then one longer than a block of reading and the limit.
-    writeFile("b.sorv", "no marker\r\nnor here\r\n" + std::string(600 * 1024, 'x') +
-                            "|B|E:\\b|\r\nB|E:\\c|");
+    writeFile("b.sorv",
+              "no marker\r\nnor here\r\n" + std::string(600 * 1024, 'x') + "|B|E:\\b|\r\nB|E:\\c|");
     SCOPED_TRACE(operationName(operation));
     const Outcome outcome = runOperation(operation, {"a.sorv", "b.sorv", "c.sorv"}, "|", 1000);
     // The two lines read count as unconverted; the search does not list them.

@@ -18,135 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "program_run.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
-extern char** environ;
-
 namespace sorvelin::testing {
 namespace {
-
-// Where the program's standard output goes.
-enum class Output {
-  kCaptured,    // a pipe read to the end
-  kFullDisk,    // /dev/full, where every write fails with ENOSPC
-  kClosedPipe,  // a pipe nobody reads, as after `| head` has ended
-};
-
-struct Run {
-  int status = -1;  // the exit status, or 128 + the signal that ended the program
-  std::string out;
-  std::string err;
-};
-
-// Where the program keeps its settings in these tests, never those of whoever runs them.
-const std::string& configHome() {
-  static const std::string path = [] {
-    std::string pattern = std::filesystem::temp_directory_path() / "sorvelin-config-XXXXXX";
-    return ::mkdtemp(pattern.data()) ? pattern : std::string("/nonexistent");
-  }();
-  return path;
-}
-
-// The environment of this test, without a display to reach and with messages in plain English;
-// QT_DEBUG_PLUGINS makes a plugin that Qt loads say so on standard error.
-std::vector<std::string> programEnvironment() {
-  const std::string_view dropped[] = {
-      "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL",
-      "LANG",    "LANGUAGE",        "LC_MESSAGES",     "QT_DEBUG_PLUGINS"};
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string_view text(*entry);
-    const std::string_view name = text.substr(0, text.find('='));
-    bool keep = true;
-    for (const std::string_view drop : dropped) keep = keep && name != drop;
-    if (keep) entries.emplace_back(text);
-  }
-  entries.emplace_back("LC_ALL=C");
-  entries.emplace_back("QT_DEBUG_PLUGINS=1");
-  entries.emplace_back("XDG_CONFIG_HOME=" + configHome());
-  return entries;
-}
-
-// Appends what `fd` holds until its writer closes it; false when it can no longer be read.
-bool drain(int fd, std::string& into) {
-  char buffer[65536];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer);
-  if (n > 0) into.append(buffer, std::size_t(n));
-  return n > 0 || (n < 0 && errno == EINTR);
-}
-
-// Runs the program in the working directory with `arguments`, standard input empty.
-Run runConverter(const std::vector<std::string>& arguments, Output output = Output::kCaptured) {
-  Run run;
-  int outPipe[2];
-  int errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return run;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (output == Output::kFullDisk) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-  }
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-  if (output == Output::kClosedPipe) ::close(outPipe[0]);
-
-  std::vector<std::string> argv{SORVELIN_CONVERTER};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argvPointers;
-  for (std::string& argument : argv) argvPointers.push_back(argument.data());
-  argvPointers.push_back(nullptr);
-  std::vector<std::string> environment = programEnvironment();
-  std::vector<char*> environmentPointers;
-  for (std::string& entry : environment) environmentPointers.push_back(entry.data());
-  environmentPointers.push_back(nullptr);
-
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, SORVELIN_CONVERTER, &actions, nullptr,
-                                    argvPointers.data(), environmentPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << SORVELIN_CONVERTER << ": " << std::strerror(spawned);
-    if (output != Output::kClosedPipe) ::close(outPipe[0]);
-    ::close(errPipe[0]);
-    return run;
-  }
-
-  // Both pipes at once, so that the program never waits on a full one.
-  pollfd fds[2] = {{output == Output::kClosedPipe ? -1 : outPipe[0], POLLIN, 0},
-                   {errPipe[0], POLLIN, 0}};
-  std::string* into[2] = {&run.out, &run.err};
-  int open = (fds[0].fd >= 0) + 1;
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      if (!drain(fds[i].fd, *into[i])) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (const pollfd& fd : fds)
-    if (fd.fd >= 0) ::close(fd.fd);
-
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
 
 constexpr char kResult2[] = " 2 Entry not converted\n";
 constexpr char kUsageHint[] = "Try 'sorvelin-converter --help' for more information.\n";
@@ -200,7 +77,7 @@ struct Case {
 };
 
 void expectRun(const Case& c) {
-  const Run run = runConverter(c.arguments, c.output);
+  const ProgramRun run = runConverter(c.arguments, c.output);
   EXPECT_EQ(run.status, c.status);
   if (c.out) {
     EXPECT_EQ(run.out, *c.out);

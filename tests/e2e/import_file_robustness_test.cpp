@@ -27,6 +27,9 @@
 #include "import_samples.h"
 #include "operation.h"
 #include "process_signals.h"
+#ifdef SORVELIN_RUNS_THE_PROGRAM
+#include "program_run.h"
+#endif
 #include "temp_dir.h"
 #include "unique_fd.h"
 #include "unprivileged.h"
@@ -357,55 +360,7 @@ TEST(ImportFileRobustness, FileSizeLimitIsReportedInsteadOfEndingTheProgram) {
   expectEarlierImportFileLeft("import_cdcat.txt", before, {"a.sorv"});
 }
 
-#ifdef SORVELIN_CONVERTER
-// What the program printed and how it ended.
-struct ProgramRun {
-  std::string out;
-  std::string err;
-  std::string end;  // as endText() gives it
-};
-
-std::string readAll(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
-  return bytes;
-}
-
-// Runs the program with `arguments` as a shell would under `ulimit -f`, with `fileSizeLimit`
-// bytes.
-ProgramRun runProgramWithFileSizeLimit(const std::vector<std::string>& arguments,
-                                       rlim_t fileSizeLimit) {
-  ProgramRun run;
-  int out[2];
-  int err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return run;
-  std::vector<char*> argv{const_cast<char*>(SORVELIN_CONVERTER)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const rlimit limit{fileSizeLimit, fileSizeLimit};
-    resetSignalsAsAtStart();
-    if (::dup2(out[1], STDOUT_FILENO) < 0 || ::dup2(err[1], STDERR_FILENO) < 0 ||
-        ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-      ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  run.out = readAll(out[0]);
-  run.err = readAll(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid) run.end = endText(status);
-  return run;
-}
-
+#ifdef SORVELIN_RUNS_THE_PROGRAM
 // The same through the program as a user runs it: the limit becomes the failure of the import
 // file, reported on standard error with exit status 2.
 TEST(ImportFileRobustness, ProgramUnderAFileSizeLimitReportsItAndFails) {
@@ -414,8 +369,8 @@ TEST(ImportFileRobustness, ProgramUnderAFileSizeLimitReportsItAndFails) {
   writeFile("import_cdcat.txt", kEarlierImport);
   struct stat before;
   ASSERT_EQ(::stat("import_cdcat.txt", &before), 0);
-  const ProgramRun run = runProgramWithFileSizeLimit({"--cdcat", dir.path()}, 64 * 1024);
-  EXPECT_EQ(run.end, "exit 2");
+  const ProgramRun run = runConverter({"--cdcat", dir.path()}, Output::kCaptured, 64 * 1024);
+  EXPECT_EQ(run.status, 2) << "2 is a failure reported; 128 + 25 was SIGXFSZ";
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("Cannot write import file \"import_cdcat.txt\": File too large\n"),
             std::string::npos)
