@@ -1,12 +1,19 @@
 #include <exception>
 #include <new>
+#include <string>
 
 #include "diagnostic.h"
 #include "exit_status.h"
 #include "process_signals.h"
 #include "program.h"
+#include "standard_descriptors.h"
 
 int main(int argc, char* argv[]) {
+  // First of all, so that no file the program opens can take the place of a closed 0, 1 or 2.
+  if (const std::string failure = sorvelin::openClosedStandardDescriptors(); !failure.empty()) {
+    sorvelin::printDiagnostic(failure);
+    return sorvelin::kExitFailure;
+  }
   sorvelin::prepareProcessSignals();
   // Whatever escapes is a failure to report, never a success and never an abort.
   try {
