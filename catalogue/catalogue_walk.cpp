@@ -9,7 +9,7 @@ namespace sorvelin {
 namespace {
 
 // The warning for a file whose reading stopped early.
-std::string readProblemText(const std::string& name, const CatalogueReader& reader) {
+std::string readProblemText(const QuotedName& name, const CatalogueReader& reader) {
   const std::string reason = reader.lineTooLong() ? lineTooLongText(reader.maxLineBytes())
                                                   : systemErrorText(reader.readError());
   return cannotReadCatalogueText(name, reader.linesHandedOut().value_or(0), reason);
@@ -25,7 +25,7 @@ bool walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messag
     int errnum = 0;
     UniqueFd fd = CatalogueReader::open(name, errnum);
     if (!fd) {
-      messages.warning(cannotReadCatalogueText(name, errnum));
+      messages.warning(cannotReadCatalogueText(messages.quotedName(name), errnum));
       continue;
     }
     CatalogueReader reader(std::move(fd), CatalogueReader::kBlockSize, maxLineBytes);
@@ -35,7 +35,8 @@ bool walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messag
       if (!onChunk(chunk, origin)) return false;
       origin.startsFile = false;
     }
-    if (reader.readError() != 0) messages.warning(readProblemText(name, reader));
+    if (reader.readError() != 0)
+      messages.warning(readProblemText(messages.quotedName(name), reader));
   }
   return true;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "message_texts.h"
+
 namespace sorvelin {
 
 // Modal message boxes with one OK button. Each call returns when the user has dismissed the
@@ -27,6 +29,9 @@ class MessageBox {
   virtual void warning(std::string_view text) = 0;
   // Error icon and the application title: a problem that ended the operation.
   virtual void error(std::string_view text) = 0;
+  // How this box shows the file name `fileName` inside a text: by default between double
+  // quotes.
+  virtual QuotedName quotedName(std::string_view fileName) const { return doubleQuoted(fileName); }
 };
 
 }  // namespace sorvelin

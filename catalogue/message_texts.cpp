@@ -5,13 +5,12 @@
 namespace sorvelin {
 namespace {
 
-// <what> "<name>"<place>: <reason>
-std::string fileProblemText(std::string_view what, std::string_view name, std::string_view place,
+// <what> <name><place>: <reason>
+std::string fileProblemText(std::string_view what, const QuotedName& name, std::string_view place,
                             std::string_view reason) {
   std::string text(what);
-  text += " \"";
-  text += name;
-  text += '"';
+  text += ' ';
+  text += name.text;
   text += place;
   text += ": ";
   text += reason;
@@ -20,15 +19,24 @@ std::string fileProblemText(std::string_view what, std::string_view name, std::s
 
 }  // namespace
 
+QuotedName doubleQuoted(std::string_view name) {
+  QuotedName quoted;
+  quoted.text.reserve(name.size() + 2);
+  quoted.text += '"';
+  quoted.text += name;
+  quoted.text += '"';
+  return quoted;
+}
+
 std::string conversionResultText(std::uint64_t unconverted) {
   return " " + std::to_string(unconverted) + " Entry not converted";
 }
 
-std::string cannotReadCatalogueText(std::string_view name, int errnum) {
+std::string cannotReadCatalogueText(const QuotedName& name, int errnum) {
   return cannotReadCatalogueText(name, 0, systemErrorText(errnum));
 }
 
-std::string cannotReadCatalogueText(std::string_view name, std::uint64_t linesRead,
+std::string cannotReadCatalogueText(const QuotedName& name, std::uint64_t linesRead,
                                     std::string_view reason) {
   const std::string place = linesRead > 0 ? " after line " + std::to_string(linesRead) : "";
   return fileProblemText("Cannot read catalogue file", name, place, reason);
@@ -39,7 +47,8 @@ std::string lineTooLongText(std::uint64_t maxBytes) {
 }
 
 std::string cannotWriteImportText(std::string_view name, int errnum) {
-  return fileProblemText("Cannot write import file", name, "", systemErrorText(errnum));
+  return fileProblemText("Cannot write import file", doubleQuoted(name), "",
+                         systemErrorText(errnum));
 }
 
 }  // namespace sorvelin

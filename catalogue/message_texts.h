@@ -11,13 +11,20 @@ inline constexpr std::string_view kResultTitle = "Log";
 // Shown for a Disclib line whose drive letter has no bar before it.
 inline constexpr std::string_view kBarCheckFailedText = "Komischer Fehler";
 
+// A file name as a message shows it, quotes included (see MessageBox::quotedName).
+struct QuotedName {
+  std::string text;
+};
+// "<name>": how a message shows a file name unless its box shows names otherwise.
+QuotedName doubleQuoted(std::string_view name);
+
 // " <count> Entry not converted".
 std::string conversionResultText(std::uint64_t unconverted);
-// Cannot read catalogue file "<name>": <reason>
-std::string cannotReadCatalogueText(std::string_view name, int errnum);
-// Cannot read catalogue file "<name>" after line <linesRead>: <reason>, the place left out
-// when no line was read.
-std::string cannotReadCatalogueText(std::string_view name, std::uint64_t linesRead,
+// Cannot read catalogue file <name>: <reason>
+std::string cannotReadCatalogueText(const QuotedName& name, int errnum);
+// Cannot read catalogue file <name> after line <linesRead>: <reason>, the place left out when
+// no line was read.
+std::string cannotReadCatalogueText(const QuotedName& name, std::uint64_t linesRead,
                                     std::string_view reason);
 // The reason for a line that outgrew the limit: "Line longer than <maxBytes> bytes".
 std::string lineTooLongText(std::uint64_t maxBytes);

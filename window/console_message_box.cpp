@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "diagnostic.h"
+#include "quoted_name.h"
 #include "write_all.h"
 
 namespace sorvelin {
@@ -26,7 +27,8 @@ void ConsoleMessageBox::plain(std::string_view text) { report(text); }
 
 void ConsoleMessageBox::plainAboutLine(std::string_view fileName, std::uint64_t lineNumber,
                                        std::string_view text) {
-  std::string placed(fileName);
+  std::string placed =
+      hasUnshownCharacters(fileName) ? shellQuoted(fileName) : std::string(fileName);
   placed += ':';
   placed += std::to_string(lineNumber);
   placed += ": ";
@@ -42,6 +44,11 @@ void ConsoleMessageBox::warning(std::string_view text) {
 void ConsoleMessageBox::error(std::string_view text) {
   failed_ = true;
   report(text);
+}
+
+QuotedName ConsoleMessageBox::quotedName(std::string_view fileName) const {
+  return hasUnshownCharacters(fileName) ? QuotedName{shellQuoted(fileName)}
+                                        : doubleQuoted(fileName);
 }
 
 void ConsoleMessageBox::flush() {

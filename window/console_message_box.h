@@ -8,8 +8,11 @@ namespace sorvelin {
 
 // The message boxes of a run without a window. An information message (the result of a
 // conversion) goes to standard output as one line; every other message goes to standard
-// error as a diagnostic line, one about a catalogue line as "<file>:<line>: <text>". Each call
-// returns at once, as if OK had been pressed. The lines for standard error are gathered and
+// error as a diagnostic line, one about a catalogue line as "<file>:<line>: <text>". A file
+// name that holds control characters or bytes that are not UTF-8 is shell-quoted in them
+// (see shellQuoted), so that it can neither pass for another line nor reach the terminal as an
+// escape sequence; other names are shown as they are. Each call returns at once, as if OK had
+// been pressed. The lines for standard error are gathered and
 // written in blocks, at the latest before the next information message and on destruction,
 // so that a run with many messages stays fast.
 class ConsoleMessageBox : public MessageBox {
@@ -25,6 +28,7 @@ class ConsoleMessageBox : public MessageBox {
                       std::string_view text) override;
   void warning(std::string_view text) override;
   void error(std::string_view text) override;
+  QuotedName quotedName(std::string_view fileName) const override;
 
   // Writes the gathered lines to standard error.
   void flush();

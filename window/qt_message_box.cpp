@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "app_settings.h"
+#include "quoted_name.h"
 
 namespace sorvelin {
 namespace {
@@ -27,6 +28,10 @@ void QtMessageBox::warning(std::string_view text) {
 
 void QtMessageBox::error(std::string_view text) {
   show(QMessageBox::Critical, text, settings::kApplicationTitle);
+}
+
+QuotedName QtMessageBox::quotedName(std::string_view fileName) const {
+  return doubleQuoted(withVisibleControls(fileName));
 }
 
 void QtMessageBox::show(QMessageBox::Icon icon, std::string_view text, std::string_view title) {

@@ -10,7 +10,8 @@ namespace sorvelin {
 
 // Message boxes shown as modal QMessageBoxes over `parent`, with one OK button and the text
 // as plain text decoded from the system's code page. Boxes without a title of their own bear
-// the application title.
+// the application title. A file name in a text shows its control characters as visible
+// symbols (see withVisibleControls), between double quotes.
 class QtMessageBox : public MessageBox {
  public:
   explicit QtMessageBox(QWidget* parent) : parent_(parent) {}
@@ -19,6 +20,7 @@ class QtMessageBox : public MessageBox {
   void plain(std::string_view text) override;
   void warning(std::string_view text) override;
   void error(std::string_view text) override;
+  QuotedName quotedName(std::string_view fileName) const override;
 
  private:
   void show(QMessageBox::Icon icon, std::string_view text, std::string_view title);

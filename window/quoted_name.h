@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sorvelin {
+
+// Whether the file name `name` holds what a terminal or a box would not show as itself: a
+// control character (C0, DEL, C1), a line or paragraph separator, or a byte that is not part
+// of well-formed UTF-8.
+bool hasUnshownCharacters(std::string_view name);
+
+// `name` quoted as a shell reads it back and as GNU tools quote names in their messages: the
+// other bytes between single quotes, each run of unshown ones as $'\n', $'\033', $'\377'...,
+// and a single quote as \', e.g. 'evil'$'\n''name.sorv'.
+std::string shellQuoted(std::string_view name);
+
+// `name` in UTF-8 with every unshown character made visible: a C0 control as its symbol
+// (U+2400 + code), DEL as U+2421, any other and each byte that is not UTF-8 as U+FFFD.
+std::string withVisibleControls(std::string_view name);
+
+}  // namespace sorvelin
