@@ -108,14 +108,14 @@ void CodePageTest::codePageGivenIsRememberedAndUnknownOnesAreNot() {
   QVERIFY(sorvelin::chooseCatalogueCodePage(std::nullopt).page.isSystem());
 
   const sorvelin::CodePageChoice given = sorvelin::chooseCatalogueCodePage("windows-1252");
-  QVERIFY(!given.unknownName);
+  QVERIFY(!given.unusableName);
   QCOMPARE(given.page.name(), QStringLiteral("windows-1252"));
   // A later start without the option reads the catalogues in it.
   QCOMPARE(sorvelin::chooseCatalogueCodePage(std::nullopt).page.name(),
            QStringLiteral("windows-1252"));
 
   const sorvelin::CodePageChoice unknown = sorvelin::chooseCatalogueCodePage("klingon");
-  QCOMPARE(unknown.unknownName, std::optional<std::string>("klingon"));
+  QCOMPARE(unknown.unusableName, std::optional<std::string>("klingon"));
   QVERIFY(unknown.page.isSystem());
   QCOMPARE(sorvelin::chooseCatalogueCodePage(std::nullopt).page.name(),
            QStringLiteral("windows-1252"));
@@ -125,7 +125,7 @@ void CodePageTest::windowWarnsOfAnUnknownCodePageAndGoesOn() {
   TestWorkingDir dir;
   QVERIFY(writeFile("a.sorv", "M\xc3\xbcller|x|C:\\y|1\r\n"));
   sorvelin::CodePageChoice choice;
-  choice.unknownName = "klingon";
+  choice.unusableName = "klingon";
   QStringList warnings;
   QString shown;
   QTimer poll;
@@ -149,7 +149,7 @@ void CodePageTest::windowWarnsOfAnUnknownCodePageAndGoesOn() {
   const int status = sorvelin::runWindow(
       sorvelin::CommandLine{}, [](const QString&) { return QString(); }, choice);
   QCOMPARE(status, 0);
-  QCOMPARE(warnings, QStringList(QString::fromStdString(sorvelin::unknownCodePageText("klingon"))));
+  QCOMPARE(warnings, QStringList(QString::fromStdString(sorvelin::unusableCodePageText(choice))));
   // The window goes on in the system's code page, UTF-8.
   QCOMPARE(shown, QStringLiteral(u"Müller|x|C:\\y|1"));
 }
