@@ -65,12 +65,20 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 }  // namespace
 
-std::unique_ptr<QApplication> startApplication(int& argc, char** argv, const std::string& where) {
+WindowApplication::WindowApplication(const std::string& programName,
+                                     const std::vector<std::string>& qtArguments,
+                                     const std::string& where)
+    : arguments_{programName} {
+  arguments_.insert(arguments_.end(), qtArguments.begin(), qtArguments.end());
+  for (std::string& argument : arguments_) argv_.push_back(argument.data());
+  argv_.push_back(nullptr);
+  argc_ = int(arguments_.size());
+
   Start start;
   start.where = where;
   current = &start;
   const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
-  auto app = std::make_unique<QApplication>(argc, argv);
+  app_ = std::make_unique<QApplication>(argc_, argv_.data());
   qInstallMessageHandler(previous);
   current = nullptr;
   for (const HeldMessage& message : start.messages) {
@@ -80,7 +88,8 @@ std::unique_ptr<QApplication> startApplication(int& argc, char** argv, const std
         message.category.isNull() ? nullptr : message.category.constData());
     previous(message.type, context, message.text);
   }
-  return app;
 }
+
+WindowApplication::~WindowApplication() = default;
 
 }  // namespace sorvelin

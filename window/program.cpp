@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app_icon.h"
 #include "application_start.h"
@@ -112,16 +111,11 @@ int runProgram(int& argc, char** argv) {
 
   // Qt is given only its own options, in its own form: the folder and the program's options
   // are never taken for Qt's.
-  std::vector<std::string> qtArguments = {argc > 0 ? std::string(argv[0])
-                                                   : std::string(kProgramName)};
-  qtArguments.insert(qtArguments.end(), line->qtArguments.begin(), line->qtArguments.end());
-  std::vector<char*> qtArgv;
-  for (std::string& argument : qtArguments) qtArgv.push_back(argument.data());
-  qtArgv.push_back(nullptr);
-  int qtArgc = int(qtArguments.size());
-  const std::unique_ptr<QApplication> app = startApplication(qtArgc, qtArgv.data(), places);
-  app->setWindowIcon(applicationIcon());
-  app->setDesktopFileName(QString::fromLatin1(kProgramName.data(), qsizetype(kProgramName.size())));
+  WindowApplication application(argc > 0 ? argv[0] : std::string(kProgramName), line->qtArguments,
+                                places);
+  application.app().setWindowIcon(applicationIcon());
+  application.app().setDesktopFileName(
+      QString::fromLatin1(kProgramName.data(), qsizetype(kProgramName.size())));
   return runWindow(*line, chooseFolderWithDialog, codePage);
 }
 
