@@ -207,7 +207,7 @@ std::optional<std::string> qtOptionValue(const CommandLine& line, std::string_vi
   std::optional<std::string> value;
   const std::vector<std::string>& arguments = line.qtArguments;
   for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
-    if (arguments[i].size() == name.size() + 1 && arguments[i].ends_with(name))
+    if (arguments[i].starts_with('-') && std::string_view(arguments[i]).substr(1) == name)
       value = arguments[i + 1];
   }
   return value;
