@@ -2,6 +2,7 @@
 // letters typed as Unicode and List1 shows them with the right letters, while the import files
 // stay the catalogue's bytes; the code page chosen is remembered.
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -47,6 +48,12 @@ class CodePageTest : public QObject {
   void findsAndShowsLettersInTheCataloguesCodePage_data();
   void findsAndShowsLettersInTheCataloguesCodePage();
   void unknownNamesAreRefused();
+  void namesTheLineRulesCannotWorkInAreRefused_data();
+  void namesTheLineRulesCannotWorkInAreRefused();
+  void encodeNeverPutsAStandInForAMissingCharacter_data();
+  void encodeNeverPutsAStandInForAMissingCharacter();
+  void windowWarnsBeforeTheEmptyResultOfATextTheCodePageCannotHold();
+  void codePageThatCannotBeRememberedIsUsedAndTheWindowSaysSo();
   void codePageGivenIsRememberedAndUnknownOnesAreNot();
   void windowWarnsOfAnUnknownCodePageAndGoesOn();
 
@@ -102,30 +109,100 @@ void CodePageTest::unknownNamesAreRefused() {
   QCOMPARE(CodePage::named(QStringLiteral("cp850"))->name(), QStringLiteral("IBM850"));
 }
 
-void CodePageTest::codePageGivenIsRememberedAndUnknownOnesAreNot() {
-  QSettings(QSettings::NativeFormat, QSettings::UserScope, "sorvelin", "sorvelin-converter")
-      .clear();
-  QVERIFY(sorvelin::chooseCatalogueCodePage(std::nullopt).page.isSystem());
-
-  const sorvelin::CodePageChoice given = sorvelin::chooseCatalogueCodePage("windows-1252");
-  QVERIFY(!given.unknownName);
-  QCOMPARE(given.page.name(), QStringLiteral("windows-1252"));
-  // A later start without the option reads the catalogues in it.
-  QCOMPARE(sorvelin::chooseCatalogueCodePage(std::nullopt).page.name(),
-           QStringLiteral("windows-1252"));
-
-  const sorvelin::CodePageChoice unknown = sorvelin::chooseCatalogueCodePage("klingon");
-  QCOMPARE(unknown.unknownName, std::optional<std::string>("klingon"));
-  QVERIFY(unknown.page.isSystem());
-  QCOMPARE(sorvelin::chooseCatalogueCodePage(std::nullopt).page.name(),
-           QStringLiteral("windows-1252"));
+void CodePageTest::namesTheLineRulesCannotWorkInAreRefused_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("usable");
+  // Each byte of the line rules is another byte, or more than one.
+  QTest::newRow("utf-16") << "utf-16" << false;
+  QTest::newRow("UTF-32") << "UTF-32" << false;
+  QTest::newRow("EBCDIC") << "ibm-1047" << false;
+  // The line rule bytes are themselves, but other characters are written with them.
+  QTest::newRow("ISO-2022-JP") << "ISO-2022-JP" << false;
+  QTest::newRow("UTF-7") << "UTF-7" << false;
+  QTest::newRow("Shift_JIS") << "Shift_JIS" << false;
+  QTest::newRow("Big5") << "Big5" << false;
+  QTest::newRow("windows-1252") << "windows-1252" << true;
+  QTest::newRow("cp850") << "cp850" << true;
+  QTest::newRow("utf-8") << "utf-8" << true;
+  QTest::newRow("EUC-JP") << "EUC-JP" << true;
+  QTest::newRow("koi8-r") << "koi8-r" << true;
 }
 
-void CodePageTest::windowWarnsOfAnUnknownCodePageAndGoesOn() {
+void CodePageTest::namesTheLineRulesCannotWorkInAreRefused() {
+  QFETCH(QString, name);
+  QFETCH(bool, usable);
+  CodePage::Refusal refusal = CodePage::Refusal::kUnknown;
+  QCOMPARE(CodePage::named(name, refusal).has_value(), usable);
+  if (!usable) QCOMPARE(refusal, CodePage::Refusal::kNotAsciiCompatible);
+  for (const QString& common : CodePage::commonNames())
+    QVERIFY2(CodePage::named(common), qPrintable(common));
+}
+
+void CodePageTest::encodeNeverPutsAStandInForAMissingCharacter_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<uint>("missing");  // the first character it cannot write
+  QTest::newRow("a converter that writes \"?\"")
+      << "iso-8859-1" << QStringLiteral(u"what€") << 0x20acu;
+  QTest::newRow("one that reports it") << "cp850" << QStringLiteral(u"€") << 0x20acu;
+  QTest::newRow("a surrogate pair, the first of two")
+      << "windows-1252" << QStringLiteral(u"Mü\U0001F600∞") << 0x1f600u;
+  QTest::newRow("late in a long text")
+      << "iso-8859-15" << QString(5000, QLatin1Char('a')) + QStringLiteral(u"Ж") << 0x416u;
+}
+
+void CodePageTest::encodeNeverPutsAStandInForAMissingCharacter() {
+  QFETCH(QString, name);
+  QFETCH(QString, text);
+  QFETCH(uint, missing);
+  const std::optional<CodePage> page = CodePage::named(name);
+  QVERIFY(page);
+  QCOMPARE(page->encode(text), std::nullopt);
+  QCOMPARE(page->firstMissingCharacter(text), std::optional<char32_t>(missing));
+  const QString held = QStringLiteral(u"Müller");
+  QVERIFY(page->encode(held));
+  QCOMPARE(page->firstMissingCharacter(held), std::nullopt);
+}
+
+void CodePageTest::windowWarnsBeforeTheEmptyResultOfATextTheCodePageCannotHold() {
   TestWorkingDir dir;
-  QVERIFY(writeFile("a.sorv", "M\xc3\xbcller|x|C:\\y|1\r\n"));
-  sorvelin::CodePageChoice choice;
-  choice.unknownName = "klingon";
+  QVERIFY(writeFile("a.sorv", "what?|x|X:\\q|r\r\n"));
+  CallLog log;
+  auto messages = std::make_unique<RecordingMessageBox>(log);
+  RecordingMessageBox& shown = *messages;
+  Form1 form(std::move(messages), *CodePage::named(QStringLiteral("iso-8859-1")));
+  const QAbstractItemModel& results = *form.findChild<QListView*>("List1")->model();
+  auto* text = form.findChild<QLineEdit*>("Text1");
+  auto* search = form.findChild<QPushButton*>("Command1");
+  text->setText(QStringLiteral("what"));
+  QTest::mouseClick(search, Qt::LeftButton);
+  QCOMPARE(results.rowCount(), 1);
+  QVERIFY(shown.shown.empty());
+
+  text->setText(QStringLiteral(u"what€"));
+  QTest::mouseClick(search, Qt::LeftButton);
+  QCOMPARE(results.rowCount(), 0);
+  QCOMPARE(shown.shown.size(), std::size_t(1));
+  QCOMPARE(shown.shown.front().kind, std::string("warning"));
+  QCOMPARE(QString::fromStdString(shown.shown.front().text),
+           QStringLiteral(u"\"€\" (U+20AC) in the search text is not in code page ISO-8859-1: no "
+                          u"catalogue line can hold it, so nothing is found"));
+  // The warning comes first, then the search empties the list.
+  QCOMPARE(log.front(), std::string("message warning"));
+}
+
+void CodePageTest::codePageThatCannotBeRememberedIsUsedAndTheWindowSaysSo() {
+  TestWorkingDir dir;
+  QVERIFY(writeFile("a.sorv", "M\xfcller|x|C:\\y|1\r\n"));
+  QVERIFY(writeFile("config-file", ""));
+  const QString configHome = QDir::currentPath() + QStringLiteral("/config-file");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+  const sorvelin::CodePageChoice choice = sorvelin::chooseCatalogueCodePage("windows-1252");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+  QCOMPARE(choice.page.name(), QStringLiteral("windows-1252"));
+  QCOMPARE(QString::fromStdString(choice.notRemembered),
+           "cannot write \"" + configHome + "/sorvelin/sorvelin-converter.conf\": Not a directory");
+
   QStringList warnings;
   QString shown;
   QTimer poll;
@@ -149,7 +226,59 @@ void CodePageTest::windowWarnsOfAnUnknownCodePageAndGoesOn() {
   const int status = sorvelin::runWindow(
       sorvelin::CommandLine{}, [](const QString&) { return QString(); }, choice);
   QCOMPARE(status, 0);
-  QCOMPARE(warnings, QStringList(QString::fromStdString(sorvelin::unknownCodePageText("klingon"))));
+  QCOMPARE(warnings, QStringList(QString::fromStdString(sorvelin::notRememberedText(choice))));
+  // Read in the code page given, all the same.
+  QCOMPARE(shown, QStringLiteral(u"Müller|x|C:\\y|1"));
+}
+
+void CodePageTest::codePageGivenIsRememberedAndUnknownOnesAreNot() {
+  QSettings(QSettings::NativeFormat, QSettings::UserScope, "sorvelin", "sorvelin-converter")
+      .clear();
+  QVERIFY(sorvelin::chooseCatalogueCodePage(std::nullopt).page.isSystem());
+
+  const sorvelin::CodePageChoice given = sorvelin::chooseCatalogueCodePage("windows-1252");
+  QVERIFY(!given.unusableName);
+  QCOMPARE(given.page.name(), QStringLiteral("windows-1252"));
+  // A later start without the option reads the catalogues in it.
+  QCOMPARE(sorvelin::chooseCatalogueCodePage(std::nullopt).page.name(),
+           QStringLiteral("windows-1252"));
+
+  const sorvelin::CodePageChoice unknown = sorvelin::chooseCatalogueCodePage("klingon");
+  QCOMPARE(unknown.unusableName, std::optional<std::string>("klingon"));
+  QVERIFY(unknown.page.isSystem());
+  QCOMPARE(sorvelin::chooseCatalogueCodePage(std::nullopt).page.name(),
+           QStringLiteral("windows-1252"));
+}
+
+void CodePageTest::windowWarnsOfAnUnknownCodePageAndGoesOn() {
+  TestWorkingDir dir;
+  QVERIFY(writeFile("a.sorv", "M\xc3\xbcller|x|C:\\y|1\r\n"));
+  sorvelin::CodePageChoice choice;
+  choice.unusableName = "klingon";
+  QStringList warnings;
+  QString shown;
+  QTimer poll;
+  poll.setInterval(10);
+  connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      warnings << box->text();
+      box->button(QMessageBox::Ok)->click();
+      return;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* form = qobject_cast<Form1*>(widget);
+      if (!form || !form->isVisible() || warnings.isEmpty()) continue;
+      form->findChild<QLineEdit*>("Text1")->setText(QStringLiteral(u"Müller"));
+      QTest::mouseClick(form->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+      shown = form->findChild<QListView*>("List1")->model()->index(0, 0).data().toString();
+      form->close();
+    }
+  });
+  poll.start();
+  const int status = sorvelin::runWindow(
+      sorvelin::CommandLine{}, [](const QString&) { return QString(); }, choice);
+  QCOMPARE(status, 0);
+  QCOMPARE(warnings, QStringList(QString::fromStdString(sorvelin::unusableCodePageText(choice))));
   // The window goes on in the system's code page, UTF-8.
   QCOMPARE(shown, QStringLiteral(u"Müller|x|C:\\y|1"));
 }

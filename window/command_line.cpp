@@ -31,6 +31,53 @@ std::string toBytes(const QString& text) {
   return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
+// The options that QGuiApplication and QApplication take out of the arguments they are given.
+struct QtOption {
+  const char* name;
+  const char* valueName;  // null for an option without a value
+  const char* description;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", "name",
+     "The Qt platform plugin that shows the window (xcb, wayland, offscreen...), in place of "
+     "QT_QPA_PLATFORM."},
+    {"platformpluginpath", "path", "The folder to look for platform plugins in."},
+    {"platformtheme", "name", "The platform theme, in place of QT_QPA_PLATFORMTHEME."},
+    {"plugin", "name", "Loads one more Qt plugin, such as an input device's."},
+    {"display", "name", "The X display to show the window on, in place of DISPLAY."},
+    {"style", "name", "The widget style, e.g. Fusion."},
+    {"stylesheet", "file", "A Qt style sheet for the window."},
+    {"reverse", nullptr, "Lays the window out from right to left."},
+    {"qwindowgeometry", "geometry", "The window's size and place, e.g. 721x334+100+100."},
+    {"geometry", "geometry", "The same as -qwindowgeometry, on X11."},
+    {"qwindowtitle", "title", "The window's title."},
+    {"qwindowicon", "file", "The window's icon."},
+    {"session", "id", "The session to restore, as a session manager gives it."},
+    {"widgetcount", nullptr, "At the end, prints how many widgets were left and the most made."},
+};
+
+// Qt's options, as a parser takes them.
+struct QtOptions {
+  QList<QCommandLineOption> options;
+
+  QtOptions() {
+    for (const QtOption& qt : kQtOptions) {
+      options.append(
+          QCommandLineOption(QString::fromLatin1(qt.name), QString::fromLatin1(qt.description),
+                             qt.valueName ? QString::fromLatin1(qt.valueName) : QString()));
+    }
+  }
+
+  void addTo(QCommandLineParser& parser) const {
+    for (const QCommandLineOption& option : options) parser.addOption(option);
+  }
+};
+
+// A parser that takes multi-letter options after one dash, as Qt's own are given.
+void takeLongOptionsAfterOneDash(QCommandLineParser& parser) {
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+}
+
 // The program's options; one more is one more member here and one more line in addTo().
 struct Options {
   QCommandLineOption chooseFolder{
@@ -87,8 +134,11 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << fromBytes(argv[i]);
   const Options options;
+  const QtOptions qtOptions;
   QCommandLineParser parser;
+  takeLongOptionsAfterOneDash(parser);
   options.addTo(parser);
+  qtOptions.addTo(parser);
   if (!parser.parse(arguments)) {
     error = toBytes(parser.errorText());
     return std::nullopt;
@@ -126,6 +176,23 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     error = "--choose-folder is for the window; it does not go with --cdcat, --disclib or --search";
     return std::nullopt;
   }
+  // In the form Qt itself takes them, whichever form they were given in ("--style=Fusion").
+  for (const QCommandLineOption& option : qtOptions.options) {
+    if (!parser.isSet(option)) continue;
+    const std::string name = "-" + toBytes(option.names().first());
+    if (line.task != Task::kWindow) {
+      error = name + " is for the window; it does not go with --cdcat, --disclib or --search";
+      return std::nullopt;
+    }
+    if (option.valueName().isEmpty()) {
+      line.qtArguments.push_back(name);
+      continue;
+    }
+    for (const QString& value : parser.values(option)) {
+      line.qtArguments.push_back(name);
+      line.qtArguments.push_back(toBytes(value));
+    }
+  }
 
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 1) {
@@ -136,15 +203,38 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
   return line;
 }
 
+std::optional<std::string> qtOptionValue(const CommandLine& line, std::string_view name) {
+  std::optional<std::string> value;
+  const std::vector<std::string>& arguments = line.qtArguments;
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (arguments[i].starts_with('-') && std::string_view(arguments[i]).substr(1) == name)
+      value = arguments[i + 1];
+  }
+  return value;
+}
+
 std::string helpText() {
   const Options options;
   QCommandLineParser parser;
+  takeLongOptionsAfterOneDash(parser);
   options.addTo(parser);
   // The parser's own first line names no program without an application object; ours does.
   const std::string parsers = parser.helpText().toStdString();
   const std::size_t firstLineEnd = parsers.find('\n');
   std::string text(kSynopsis);
   if (firstLineEnd != std::string::npos) text += parsers.substr(firstLineEnd + 1);
+
+  // Qt's options apart, from a parser of their own: only its list of options.
+  QCommandLineParser qtParser;
+  takeLongOptionsAfterOneDash(qtParser);
+  QtOptions().addTo(qtParser);
+  const std::string qts = qtParser.helpText().toStdString();
+  const std::string_view heading = "Options:\n";
+  const std::size_t list = qts.find(heading);
+  if (list != std::string::npos) {
+    text += "\nOptions every Qt program takes, for the window:\n";
+    text += qts.substr(list + heading.size());
+  }
   return text;
 }
 

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace sorvelin {
 
@@ -15,14 +17,22 @@ struct CommandLine {
   std::optional<std::string> folder;    // the folder to work in, or a catalogue file in it
   std::string searchText;               // --search's text
   std::optional<std::string> codePage;  // --codepage's name
+  // The options every Qt program takes (-platform, -style, -reverse...), for the window, each
+  // as Qt takes it: "-style", "Fusion".
+  std::vector<std::string> qtArguments;
 };
 
+// The value of Qt's option `name` ("platform", "display") in `line`, the last one given;
+// nullopt when it was not given.
+std::optional<std::string> qtOptionValue(const CommandLine& line, std::string_view name);
+
 // Takes apart `argv` (`argc` entries, the program's name first) without an application object.
-// nullopt for a bad option, an option without its value, two modes at once or an extra
-// argument, with `error` set to one line saying what is wrong.
+// Options of more than one letter may be given with one dash, as Qt's own are. nullopt for a
+// bad option, an option without its value, two modes at once, an extra argument or one of Qt's
+// options with a mode, with `error` set to one line saying what is wrong.
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, std::string& error);
 
-// What --help prints: how to call the program, and every option and argument.
+// What --help prints: how to call the program, and every option and argument, Qt's apart.
 std::string helpText();
 // What --version prints: "sorvelin-converter 1.0" and a line end.
 std::string versionText();

@@ -12,6 +12,7 @@
 #include "exit_status.h"
 #include "fixed_search_text.h"
 #include "line_search.h"
+#include "missing_character_text.h"
 #include "name_catalogue_list.h"
 #include "output_result_list.h"
 
@@ -20,11 +21,18 @@ namespace sorvelin {
 namespace {
 
 // The search text of `line` in the catalogues' code page: the bytes given when that is the
-// system's, so that any bytes can be sought; nullopt when a character has no encoding there.
+// system's, so that any bytes can be sought; nullopt, with a warning that names the character,
+// when a character has no encoding there.
 std::optional<std::string> encodedSearchText(const CommandLine& line, const CodePage& page) {
   if (page.isSystem()) return line.searchText;
-  return page.encode(
-      QString::fromLocal8Bit(line.searchText.data(), qsizetype(line.searchText.size())));
+  const QString text =
+      QString::fromLocal8Bit(line.searchText.data(), qsizetype(line.searchText.size()));
+  std::optional<std::string> encoded = page.encode(text);
+  if (!encoded) {
+    if (const std::optional<char32_t> missing = page.firstMissingCharacter(text))
+      printDiagnostic(missingCharacterText(*missing, page));
+  }
+  return encoded;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "disclib_format.h"
 #include "line_edit_search_text.h"
 #include "line_search.h"
+#include "missing_character_text.h"
 #include "qt_message_box.h"
 #include "view_catalogue_list.h"
 
@@ -140,6 +141,9 @@ void Form1::fillCatalogueList() {
 }
 
 void Form1::search() {
+  // Such a text finds nothing: the empty result is not to look like a search that found no line.
+  if (const std::optional<char32_t> missing = searchText_->missingCharacter())
+    messages_->warning(missingCharacterText(*missing, searchText_->page()));
   runLineSearch(*catalogueFiles_, *searchText_, *resultRows_, *messages_);
   resultRows_->flush();
 }

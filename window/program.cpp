@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app_icon.h"
+#include "application_start.h"
 #include "catalogue_code_page.h"
 #include "command_line.h"
 #include "console_run.h"
@@ -30,13 +31,43 @@ int printText(const std::string& text) {
   return kExitFailure;
 }
 
-// Whether a window can be shown at all: Qt would abort without a display to connect to.
-bool haveDisplay() {
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
+// The platform and displays the window is to be shown on, as the options and the environment
+// name them ("platform \"xcb\", X display \":0\""); empty when none is named, where Qt could
+// only abort.
+std::string windowPlaces(const CommandLine& line) {
+  struct Place {
+    const char* what;
+    const char* option;
+    const char* variable;
+  };
+  constexpr Place kPlaces[] = {{"platform", "platform", "QT_QPA_PLATFORM"},
+                               {"X display", "display", "DISPLAY"},
+                               {"Wayland display", nullptr, "WAYLAND_DISPLAY"}};
+  std::string places;
+  for (const Place& place : kPlaces) {
+    std::optional<std::string> value;
+    if (place.option) value = qtOptionValue(line, place.option);
+    const char* variable = std::getenv(place.variable);
+    if (!value && variable && *variable) value = variable;
+    if (!value) continue;
+    if (!places.empty()) places += ", ";
+    places += std::string(place.what) + " \"" + *value + "\"";
   }
-  return false;
+  return places;
+}
+
+// Checks the code page chosen for a task without a window and warns of what the task does
+// about it; false, with the error reported, when the task is not to run.
+bool acceptCodePage(const CommandLine& line, const CodePageChoice& codePage) {
+  if (codePage.unusableName && codePage.given) {
+    printDiagnostic(refusedCodePageText(codePage));
+    return false;
+  }
+  if (!codePage.notRemembered.empty()) printDiagnostic(notRememberedText(codePage));
+  // The conversions take the bytes as they are, whatever the code page.
+  if (codePage.unusableName && line.task == Task::kSearch)
+    printDiagnostic(unusableCodePageText(codePage));
+  return true;
 }
 
 }  // namespace
@@ -67,22 +98,24 @@ int runProgram(int& argc, char** argv) {
   }
   const CodePageChoice codePage = chooseCatalogueCodePage(line->codePage);
   if (line->task != Task::kWindow) {
-    if (codePage.unknownName) {
-      printDiagnostic(unknownCodePageText(*codePage.unknownName));
-      return kExitFailure;
-    }
+    if (!acceptCodePage(*line, codePage)) return kExitFailure;
     return runConsoleTask(*line, codePage.page);
   }
-  if (!haveDisplay()) {
+  const std::string places = windowPlaces(*line);
+  if (places.empty()) {
     printDiagnostic(
         "the window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY); --cdcat, --disclib "
         "and --search work without one");
     return kExitFailure;
   }
 
-  QApplication app(argc, argv);
-  app.setWindowIcon(applicationIcon());
-  app.setDesktopFileName(QString::fromLatin1(kProgramName.data(), qsizetype(kProgramName.size())));
+  // Qt is given only its own options, in its own form: the folder and the program's options
+  // are never taken for Qt's.
+  WindowApplication application(argc > 0 ? argv[0] : std::string(kProgramName), line->qtArguments,
+                                places);
+  application.app().setWindowIcon(applicationIcon());
+  application.app().setDesktopFileName(
+      QString::fromLatin1(kProgramName.data(), qsizetype(kProgramName.size())));
   return runWindow(*line, chooseFolderWithDialog, codePage);
 }
 

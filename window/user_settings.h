@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSettings>
+#include <string>
 
 namespace sorvelin {
 
@@ -8,9 +9,15 @@ namespace sorvelin {
 // $XDG_CONFIG_HOME/sorvelin/sorvelin-converter.conf (by default under ~/.config).
 class UserSettings : public QSettings {
  public:
-  UserSettings()
-      : QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("sorvelin"),
-                  QStringLiteral("sorvelin-converter")) {}
+  UserSettings();
+
+  // Where the settings are kept: under $XDG_CONFIG_HOME when that is an absolute path, else
+  // under ~/.config, as the XDG base directory rules say (a relative one is ignored).
+  static QString filePath();
+
+  // Writes what was set to the file. Empty when done; else one line naming the file and the
+  // reason it could not be written.
+  std::string save();
 };
 
 }  // namespace sorvelin

@@ -24,7 +24,8 @@ int runWindow(const CommandLine& line, const FolderChooser& chooser,
   }
   Form1 form(nullptr, codePage.page);
   form.show();
-  if (codePage.unknownName) QtMessageBox(&form).warning(unknownCodePageText(*codePage.unknownName));
+  if (codePage.unusableName) QtMessageBox(&form).warning(unusableCodePageText(codePage));
+  if (!codePage.notRemembered.empty()) QtMessageBox(&form).warning(notRememberedText(codePage));
   return QApplication::exec();
 }
 

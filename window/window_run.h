@@ -8,10 +8,11 @@ namespace sorvelin {
 
 // Opens the window Form1 on the working directory, where the program has entered the folder
 // `line` gives, reading the catalogues in the code page chosen (a warning box first names an
-// unknown one), and runs the application's event loop until it is closed; returns the exit
-// status (see exit_status.h). With --choose-folder and no folder given, first asks `chooser`
-// for the folder and enters it: a cancelled chooser ends at once with kExitOk, a folder that
-// cannot be entered is shown as an error and ends with kExitFailure. Needs a QApplication.
+// unusable one, or one that could not be remembered), and runs the application's event loop until
+// it is closed; returns the exit status (see exit_status.h). With --choose-folder and no folder
+// given, first asks `chooser` for the folder and enters it: a cancelled chooser ends at once with
+// kExitOk, a folder that cannot be entered is shown as an error and ends with kExitFailure. Needs a
+// QApplication.
 int runWindow(const CommandLine& line, const FolderChooser& chooser,
               const CodePageChoice& codePage);
 

@@ -178,8 +178,8 @@ TEST(CommandLine, CodePageEncodesTheSearchTextAndNeverTheImportFiles) {
   const std::string utf8Line = "L2|M\xc3\xbcller|G:\\m\xc3\xbc|2|d\r\n";
   const std::string mueller = "M\xc3\xbcller";  // as a UTF-8 terminal gives it
   const std::string unknown =
-      "sorvelin-converter: Unknown code page \"klingon\": the catalogues are read in the "
-      "system's code page (--codepage help lists common ones)\n";
+      "sorvelin-converter: Unknown code page \"klingon\": nothing was read (--codepage help "
+      "lists common ones)\n";
   // In order: each code page given is remembered for the cases after it.
   runCases({
       {"windows-1252", {"--codepage", "windows-1252", "--search", mueller}, 0, latin1Line, "", {}},
@@ -193,11 +193,12 @@ TEST(CommandLine, CodePageEncodesTheSearchTextAndNeverTheImportFiles) {
        "",
        "",
        {}},
-      {"a letter the code page lacks matches nothing",
+      {"a letter the code page lacks matches nothing, and says so",
        {"--codepage", "iso-8859-1", "--search", "\xe2\x82\xac"},
        0,
        "",
-       "",
+       "sorvelin-converter: \"\xe2\x82\xac\" (U+20AC) in the search text is not in code page "
+       "ISO-8859-1: no catalogue line can hold it, so nothing is found\n",
        {}},
       {"cdcat, bytes unchanged",
        {"--codepage", "cp850", "--cdcat"},

@@ -58,7 +58,8 @@ bool drain(int fd, std::string& into) {
 }  // namespace
 
 ProgramRun runConverter(const std::vector<std::string>& arguments, Output output,
-                        std::optional<rlim_t> fileSizeLimit) {
+                        std::optional<rlim_t> fileSizeLimit,
+                        const std::vector<std::string>& extraEnvironment) {
   ProgramRun run;
   int outPipe[2];
   int errPipe[2];
@@ -89,6 +90,16 @@ ProgramRun runConverter(const std::vector<std::string>& arguments, Output output
   for (std::string& argument : argv) argvPointers.push_back(argument.data());
   argvPointers.push_back(nullptr);
   std::vector<std::string> environment = programEnvironment();
+  for (const std::string& extra : extraEnvironment) {
+    const std::size_t equals = extra.find('=');
+    if (equals == std::string::npos) {
+      ADD_FAILURE() << "not NAME=value: " << extra;
+      continue;
+    }
+    const std::string_view name = std::string_view(extra).substr(0, equals + 1);
+    std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(name); });
+    environment.push_back(extra);
+  }
   std::vector<char*> environmentPointers;
   for (std::string& entry : environment) environmentPointers.push_back(entry.data());
   environmentPointers.push_back(nullptr);

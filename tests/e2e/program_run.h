@@ -28,9 +28,11 @@ const std::string& configHome();
 // Runs the real sorvelin-converter in the working directory with `arguments`, as a user starts
 // it from a shell: standard input empty, every signal at its default action, no display to
 // reach (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed), messages in plain English, and,
-// with `fileSizeLimit`, under `ulimit -f` of that many bytes.
+// with `fileSizeLimit`, under `ulimit -f` of that many bytes. `environment` holds "NAME=value"
+// entries set on top of all that, each in place of any variable of that name.
 ProgramRun runConverter(const std::vector<std::string>& arguments,
                         Output output = Output::kCaptured,
-                        std::optional<rlim_t> fileSizeLimit = std::nullopt);
+                        std::optional<rlim_t> fileSizeLimit = std::nullopt,
+                        const std::vector<std::string>& environment = {});
 
 }  // namespace sorvelin::testing

@@ -1,0 +1,117 @@
+// The window's start, end to end through the real sorvelin-converter: with no display to reach
+// it ends with one line and status 2, never an abort, and Qt's own options reach Qt.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "temp_dir.h"
+
+namespace sorvelin::testing {
+namespace {
+
+constexpr char kPrefix[] = "sorvelin-converter: cannot open the window: ";
+constexpr char kHint[] = "; --cdcat, --disclib and --search work without a display\n";
+
+struct Case {
+  const char* what;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+  std::string place;        // the platform or display the line names
+  std::string reasonHolds;  // a part of Qt's reason
+};
+
+// One line naming the place and Qt's reason, with the hint, and status 2.
+void expectCannotOpen(const Case& c) {
+  SCOPED_TRACE(c.what);
+  const ProgramRun run = runConverter(c.arguments, Output::kCaptured, std::nullopt, c.environment);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  const std::string head = kPrefix + c.place + ": ";
+  ASSERT_TRUE(run.err.starts_with(head)) << run.err;
+  ASSERT_TRUE(run.err.ends_with(kHint)) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  const std::string reason =
+      run.err.substr(head.size(), run.err.size() - head.size() - std::string(kHint).size());
+  EXPECT_NE(reason.find(c.reasonHolds), std::string::npos) << reason;
+}
+
+TEST(WindowStart, NoDisplayToReachEndsWithOneLineAndStatusTwo) {
+  TempWorkingDir dir;
+  // A Wayland display is a socket in XDG_RUNTIME_DIR; none is served in this one.
+  const std::string runtime = "XDG_RUNTIME_DIR=" + dir.path();
+  const Case cases[] = {
+      {"an X display nobody serves", {}, {"DISPLAY=:999"}, "X display \":999\"", ":999"},
+      {"a Wayland display no compositor serves",
+       {},
+       {"WAYLAND_DISPLAY=no-compositor", runtime},
+       "Wayland display \"no-compositor\"",
+       "wayland"},
+      {"a platform that does not exist",
+       {},
+       {"QT_QPA_PLATFORM=bogus"},
+       "platform \"bogus\"",
+       "\"bogus\""},
+      {"the Wayland platform without a compositor or without Qt's plugin",
+       {},
+       {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=no-compositor", runtime},
+       "platform \"wayland\", Wayland display \"no-compositor\"",
+       "wayland"},
+      {"a Wayland-only session",
+       {"."},
+       {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0", runtime},
+       "Wayland display \"wayland-0\"",
+       "wayland"},
+  };
+  for (const Case& c : cases) expectCannotOpen(c);
+}
+
+TEST(WindowStart, QtsOwnOptionsReachQt) {
+  TempWorkingDir dir;
+  const Case cases[] = {
+      {"-platform", {"-platform", "bogus"}, {}, "platform \"bogus\"", "\"bogus\""},
+      {"--platform= with more of Qt's options and a folder",
+       {"--platform=bogus", "-style", "Fusion", "-reverse", "-qwindowgeometry", "100x100+0+0",
+        "--qwindowtitle", "T", "."},
+       {},
+       "platform \"bogus\"",
+       "\"bogus\""},
+      {"-platform over QT_QPA_PLATFORM",
+       {"-platform", "bogus"},
+       {"QT_QPA_PLATFORM=offscreen"},
+       "platform \"bogus\"",
+       "\"bogus\""},
+      {"-display", {"-display", ":999"}, {}, "X display \":999\"", ":999"},
+  };
+  for (const Case& c : cases) expectCannotOpen(c);
+}
+
+TEST(WindowStart, QtsOptionsAreForTheWindowOnly) {
+  TempWorkingDir dir;
+  writeFile("a.sorv", "D1|Label|C:\\x|1|d\r\n");
+  const ProgramRun run = runConverter({"--cdcat", "-style", "Fusion"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "sorvelin-converter: -style is for the window; it does not go with --cdcat, --disclib "
+            "or --search\nTry 'sorvelin-converter --help' for more information.\n");
+  EXPECT_FALSE(fileExists("import_cdcat.txt"));
+}
+
+TEST(WindowStart, HelpListsQtsOptionsApart) {
+  const ProgramRun run = runConverter({"--help"});
+  EXPECT_EQ(run.status, 0);
+  const std::size_t heading = run.out.find("\nOptions every Qt program takes, for the window:\n");
+  ASSERT_NE(heading, std::string::npos) << run.out;
+  EXPECT_LT(run.out.find("--search <text>"), heading);
+  for (const char* option : {"--platform <name>", "--style <name>", "--display <name>", "--reverse",
+                             "--qwindowgeometry <geometry>"}) {
+    const std::size_t at = run.out.find(option);
+    EXPECT_NE(at, std::string::npos) << option;
+    EXPECT_GT(at, heading) << option;
+  }
+}
+
+}  // namespace
+}  // namespace sorvelin::testing
