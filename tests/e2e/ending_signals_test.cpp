@@ -103,6 +103,8 @@ void chainedHandler(int signal, siginfo_t* info, void* context) {
     gBeforeChained.sa_sigaction(signal, info, context);
   } else if (gBeforeChained.sa_handler != SIG_DFL && gBeforeChained.sa_handler != SIG_IGN) {
     gBeforeChained.sa_handler(signal);
+  } else {
+    ::sigaction(SIGBUS, &gBeforeChained, nullptr);  // the fault comes again, and ends it
   }
 }
 void busErrorPassedOnByALaterHandler() {
