@@ -35,6 +35,7 @@ struct Slot {
   char path[PATH_MAX];
   dev_t device;
   ino_t inode;
+  pid_t owner;  // the writer; a child forked since inherits the table but writes nothing
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the handler must not take a lock");
 
@@ -43,8 +44,9 @@ Slot gSlots[kSlots];
 
 // Only async-signal-safe calls: this runs in signal handlers and at exit().
 void removeHeldFiles() {
+  const pid_t self = ::getpid();
   for (Slot& slot : gSlots) {
-    if (slot.state.load(std::memory_order_acquire) != kHeld) continue;
+    if (slot.state.load(std::memory_order_acquire) != kHeld || slot.owner != self) continue;
     // The name may have been given to another file since (by a rename over it); that one
     // stays.
     struct stat st;
@@ -128,6 +130,7 @@ bool RemoveOnSignal::set(const std::string& path, int fd) {
     }
     gSlots[i].device = st.st_dev;
     gSlots[i].inode = st.st_ino;
+    gSlots[i].owner = ::getpid();
     gSlots[i].state.store(kHeld, std::memory_order_release);
     slot_ = i;
     return true;

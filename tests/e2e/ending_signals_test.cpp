@@ -178,6 +178,34 @@ TEST(EndingSignals, RemoveTheTemporaryAndEndTheProcessAsTheyWould) {
   }
 }
 
+// A child forked while a temporary is written (to run another program, say) inherits what the
+// set-up knows, but its end leaves the writer's temporary alone.
+TEST(EndingSignals, AForkedChildsEndLeavesTheWritersTemporary) {
+  TempWorkingDir dir;
+  std::fflush(nullptr);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0) << "fork: " << std::strerror(errno);
+  if (writer == 0) {
+    startAsFromAShell();
+    prepareProcessSignals();
+    const UnnamedFiles allowed(false);
+    ImportFile file;
+    int errnum = 0;
+    if (!file.create(kImportName, errnum)) ::_exit(3);
+    for (const std::function<void()>& end : {std::function<void()>([] { ::raise(SIGTERM); }),
+                                             std::function<void()>([] { std::exit(0); })}) {
+      const pid_t child = ::fork();
+      if (child == 0) end();
+      int status = 0;
+      if (child < 0 || ::waitpid(child, &status, 0) != child) ::_exit(4);
+    }
+    ::_exit(temporaries().size() == 1 ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  EXPECT_EQ(endText(status), "exit 0") << "5: a child's end removed the writer's temporary";
+}
+
 #ifdef SORVELIN_RUNS_THE_PROGRAM
 // The process that holds `path` open; 0 when none does.
 pid_t holderOf(const std::string& path) {
