@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "leftover_temporaries.h"
 #include "regular_file.h"
 #include "write_all.h"
 
@@ -99,6 +100,7 @@ void ImportFile::discard() {
 
 bool ImportFile::create(std::string_view name, int& errnum) {
   name_ = name;
+  removeLeftoverTemporaries(directoryOf(name_), name_.substr(name_.rfind('/') + 1));
   struct stat earlier {};
   bool replacing = false;
   {
@@ -138,15 +140,16 @@ int ImportFile::openNamed(mode_t mode) {
       [&](const std::string& candidate) {
         fd_.reset(
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
-        return fd_ ? 0 : errno;
+        return fd_ ? lockNewTemporary(fd_.get()) : errno;
       },
       tempName_);
-  if (result == 0) removal_.set(tempName_);
+  if (result == 0) removal_.set(tempName_, fd_.get());
   return result;
 }
 
 int ImportFile::linkUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+  lockTemporary(fd_.get());  // before the name exists
   const int result = makeUnderTemporaryName(
       name_,
       [&](const std::string& candidate) {
@@ -157,7 +160,7 @@ int ImportFile::linkUnnamed() {
         return ::linkat(fd_.get(), "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
       },
       tempName_);
-  if (result == 0) removal_.set(tempName_);
+  if (result == 0) removal_.set(tempName_, fd_.get());
   return result;
 }
 

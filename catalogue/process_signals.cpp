@@ -2,39 +2,81 @@
 
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 namespace sorvelin {
 namespace {
 
-// The signals by which users and sessions end a program.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process (SIGXFSZ aside, which is ignored) and
+// that a handler can catch, but for the real-time ones, whose numbers are known only at run
+// time. The faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL) are among them: the handler touches only
+// its own table and checks each name against the file it was given before removing it, so a
+// damaged process can at worst leave a temporary, which the next conversion removes.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGIO,   SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
-// A place for one name. The handler reads only places marked kHeld, whose name is complete.
+// A place for one name. The handler reads only places marked kHeld, whose fields are complete.
 enum SlotState : int { kFree, kFilling, kHeld };
 struct Slot {
   std::atomic<int> state{kFree};
   char path[PATH_MAX];
+  dev_t device;
+  ino_t inode;
+  pid_t owner;  // the writer; a child forked since inherits the table but writes nothing
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the handler must not take a lock");
 
 constexpr int kSlots = 4;
 Slot gSlots[kSlots];
 
-void removeNamedFilesAndEnd(int signal) {
+// Only async-signal-safe calls: this runs in signal handlers and at exit().
+void removeHeldFiles() {
+  const pid_t self = ::getpid();
   for (Slot& slot : gSlots) {
-    if (slot.state.load(std::memory_order_acquire) == kHeld) ::unlink(slot.path);
+    if (slot.state.load(std::memory_order_acquire) != kHeld || slot.owner != self) continue;
+    // The name may have been given to another file since (by a rename over it); that one
+    // stays.
+    struct stat st;
+    if (::lstat(slot.path, &st) == 0 && st.st_dev == slot.device && st.st_ino == slot.inode)
+      ::unlink(slot.path);
   }
+}
+
+void removeHeldFilesAndEnd(int signal) {
+  removeHeldFiles();
   // The signal is blocked while its handler runs, so this one arrives once the handler
-  // returns, with the default action: the process ends as it would have without the handler.
+  // returns, with the default action: the process ends as it would have without the handler,
+  // and a fault's core dump shows the state at the fault. Called from a handler installed
+  // later that does not block it, the signal ends the process here.
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);
   ::sigaction(signal, &defaultAction, nullptr);
   ::raise(signal);
+}
+
+void removeHeldFilesAtExit() { removeHeldFiles(); }
+
+// Takes over `signal` where it has its default action.
+void takeOver(int signal, const struct sigaction& remove) {
+  struct sigaction current {};
+  // Only the default action is taken over: an ignored signal stays ignored, and a handler
+  // installed before (this one, from an earlier call) stays.
+  if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+    ::sigaction(signal, &remove, nullptr);
 }
 
 // Composes the absolute form of `path` in `out`, so that the handler finds the file whatever
@@ -61,22 +103,24 @@ void prepareProcessSignals() {
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 
+  // Every other signal waits while the files are removed.
   struct sigaction remove {};
-  remove.sa_handler = removeNamedFilesAndEnd;
-  sigemptyset(&remove.sa_mask);
-  for (const int signal : kEndingSignals) sigaddset(&remove.sa_mask, signal);
+  remove.sa_handler = removeHeldFilesAndEnd;
+  sigfillset(&remove.sa_mask);
   remove.sa_flags = SA_RESTART;
-  for (const int signal : kEndingSignals) {
-    struct sigaction current {};
-    // Only the default action is taken over: an ignored signal stays ignored, and a handler
-    // installed before (this one, from an earlier call) stays.
-    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-      ::sigaction(signal, &remove, nullptr);
-  }
+  for (const int signal : kEndingSignals) takeOver(signal, remove);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) takeOver(signal, remove);
+
+  // exit() runs no destructors of the objects that hold the names (Qt calls it when the
+  // display goes away).
+  static const bool atExit = std::atexit(removeHeldFilesAtExit) == 0;
+  (void)atExit;
 }
 
-bool RemoveOnSignal::set(const std::string& path) {
+bool RemoveOnSignal::set(const std::string& path, int fd) {
   clear();
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!gSlots[i].state.compare_exchange_strong(expected, kFilling)) continue;
@@ -84,6 +128,9 @@ bool RemoveOnSignal::set(const std::string& path) {
       gSlots[i].state.store(kFree, std::memory_order_release);
       return false;
     }
+    gSlots[i].device = st.st_dev;
+    gSlots[i].inode = st.st_ino;
+    gSlots[i].owner = ::getpid();
     gSlots[i].state.store(kHeld, std::memory_order_release);
     slot_ = i;
     return true;

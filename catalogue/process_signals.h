@@ -5,14 +5,19 @@
 namespace sorvelin {
 
 // Sets the process's signals up for the catalogue core; the program calls it first thing in
-// main(), before any thread starts, and calling it again changes nothing. Afterwards a file-size
-// limit makes a write fail with EFBIG ("File too large") instead of ending the process, and
-// SIGINT, SIGTERM and SIGHUP remove the files named by RemoveOnSignal before they end the
-// process as they would have. A signal that was ignored (as under nohup) stays ignored.
+// main(), before any thread starts and before any other handler is installed, and calling it
+// again changes nothing. Afterwards a file-size limit makes a write fail with EFBIG ("File too
+// large") instead of ending the process, and every signal that would end the process and can
+// be caught (SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGALRM, SIGABRT, SIGSEGV, the real-time
+// signals...) first removes the files named by RemoveOnSignal, then ends the process as it
+// would have, with a core dump where it would dump one; so does exit(). A signal that was
+// ignored (as under nohup) stays ignored, and one that already had a handler keeps it. A
+// handler installed later that passes on the signals it does not handle itself to the action
+// it replaced keeps this working.
 void prepareProcessSignals();
 
-// Names a temporary file for the signals of prepareProcessSignals() to remove, while the object
-// lives or until clear(). A few such names can be held at once.
+// Names a temporary file for the signals and the exit() of prepareProcessSignals() to remove,
+// while the object lives or until clear(). A few such names can be held at once.
 class RemoveOnSignal {
  public:
   RemoveOnSignal() = default;
@@ -20,10 +25,11 @@ class RemoveOnSignal {
   RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
   ~RemoveOnSignal() { clear(); }
 
-  // Names `path` (a relative path is taken against the working directory now) in place of any
-  // name held before. Returns false, holding none, when every place is taken or the path is too
-  // long to hold.
-  bool set(const std::string& path);
+  // Names `path`, the file open on `fd` (a relative path is taken against the working
+  // directory now), in place of any name held before; the name is removed only while it still
+  // is that file. Returns false, holding none, when every place is taken, the path is too long
+  // to hold or `fd` cannot be examined.
+  bool set(const std::string& path, int fd);
   // Stops naming the file; the file itself is left alone.
   void clear();
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "fat_working_dir.h"
 #include "file_size_limit.h"
 #include "import_file.h"
 #include "import_samples.h"
@@ -32,6 +33,7 @@
 #endif
 #include "temp_dir.h"
 #include "unique_fd.h"
+#include "unnamed_files.h"
 #include "unprivileged.h"
 #include "write_all.h"
 
@@ -47,16 +49,6 @@ bool unnamedFilesSupported() {
   const UniqueFd fd(::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   return bool(fd);
 }
-
-// Lets ImportFile write unnamed files, or makes it take the path of file systems without them,
-// while the object lives.
-class UnnamedFiles {
- public:
-  explicit UnnamedFiles(bool allowed) { ImportFile::setUnnamedFilesAllowed(allowed); }
-  UnnamedFiles(const UnnamedFiles&) = delete;
-  UnnamedFiles& operator=(const UnnamedFiles&) = delete;
-  ~UnnamedFiles() { ImportFile::setUnnamedFilesAllowed(true); }
-};
 
 const char* pathName(bool unnamed) {
   return unnamed ? "an unnamed file" : "a file under a temporary name";
@@ -142,74 +134,6 @@ bool waitForProgress(pid_t pid, const std::string& directory, std::uint64_t byte
     ::usleep(1000);
   }
   return true;
-}
-
-// Runs `command` through the shell, its output appended to `log`; true when it succeeded.
-bool runCommand(const std::string& command, const std::string& log) {
-  // mkfs.vfat lives in /usr/sbin, which an ordinary user's PATH may lack.
-  const std::string line =
-      "(PATH=\"$PATH:/usr/sbin:/sbin\"; " + command + ") >>'" + log + "' 2>&1 </dev/null";
-  return std::system(line.c_str()) == 0;
-}
-
-// A FAT file system in an image file made in the working directory, mounted through FUSE on
-// its "fat", which is the working directory while the object lives. Where this machine cannot
-// mount one, error() says why and the working directory stays as it was.
-class FatWorkingDir {
- public:
-  FatWorkingDir();
-  FatWorkingDir(const FatWorkingDir&) = delete;
-  FatWorkingDir& operator=(const FatWorkingDir&) = delete;
-  ~FatWorkingDir();
-
-  const std::string& error() const { return error_; }
-
- private:
-  void fail(const std::string& what);
-
-  std::string outside_;
-  std::string log_;
-  bool mounted_ = false;
-  std::string error_;
-};
-
-FatWorkingDir::FatWorkingDir() {
-  char cwd[4096];
-  if (!::getcwd(cwd, sizeof cwd)) {
-    error_ = "getcwd: " + std::string(std::strerror(errno));
-    return;
-  }
-  outside_ = cwd;
-  log_ = outside_ + "/fat.log";
-  if (!runCommand("command -v mkfs.vfat && command -v fusefat && command -v fusermount",
-                  "/dev/null")) {
-    error_ = "needs mkfs.vfat (dosfstools), fusefat and fusermount (fuse)";
-    return;
-  }
-  if (!runCommand("mkfs.vfat -C fat.img 65536", log_) || ::mkdir("fat", 0755) != 0) {
-    fail("cannot make a FAT image");
-    return;
-  }
-  // One request at a time (-s): FUSE hides a file removed while open until its release, and
-  // then that release is answered before any later request sees the directory.
-  mounted_ = runCommand("fusefat -s -o rw+ fat.img fat", log_);
-  struct stat inside;
-  struct stat here;
-  if (!mounted_ || ::stat("fat", &inside) != 0 || ::stat(".", &here) != 0 ||
-      inside.st_dev == here.st_dev) {
-    fail("cannot mount a FAT image through FUSE here (needs /dev/fuse and the right to use it)");
-    return;
-  }
-  if (::chdir("fat") != 0) fail("cannot enter the FAT file system");
-}
-
-void FatWorkingDir::fail(const std::string& what) {
-  error_ = what + "; " + readFileBytes(log_).value_or("");
-}
-
-FatWorkingDir::~FatWorkingDir() {
-  if (!outside_.empty() && ::chdir(outside_.c_str()) != 0) std::perror("chdir");
-  if (mounted_) runCommand("fusermount -u -z fat", log_);
 }
 
 class KilledConversion : public ::testing::Test {

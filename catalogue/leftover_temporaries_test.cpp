@@ -1,0 +1,208 @@
+#include "leftover_temporaries.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "import_file.h"
+#include "temp_dir.h"
+#include "unique_fd.h"
+#include "unnamed_files.h"
+
+namespace sorvelin {
+namespace {
+
+using testing::directoryEntries;
+using testing::readFile;
+using testing::TempWorkingDir;
+using testing::UnnamedFiles;
+using testing::writeFile;
+
+constexpr char kImportName[] = "import_cdcat.txt";
+
+bool exists(const std::string& name) {
+  struct stat st;
+  return ::lstat(name.c_str(), &st) == 0;
+}
+
+// Holds an exclusive lock on `name` through an open file of its own, as a process writing
+// that temporary does.
+UniqueFd lockedByAnother(const std::string& name) {
+  UniqueFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_TRUE(fd) << name << ": " << std::strerror(errno);
+  EXPECT_EQ(::flock(fd.get(), LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+  return fd;
+}
+
+struct SweepCase {
+  const char* what;
+  std::string name;
+  std::function<void(const std::string& name)> make;
+  bool removed;
+};
+
+// The sweep removes the leftovers of the import file it is given and nothing else: no file a
+// process holds, no file that is not a plain file of this user, no file of another name; and
+// it follows no link.
+TEST(LeftoverTemporaries, OnlyUnheldTemporariesOfTheUserAreRemoved) {
+  TempWorkingDir dir;
+  writeFile("target", "a file a link points to");
+  std::vector<UniqueFd> held;
+  const auto file = [](const std::string& name) { writeFile(name, "left over"); };
+  const auto heldFile = [&](const std::string& name) {
+    writeFile(name, "being written");
+    held.push_back(lockedByAnother(name));
+  };
+  const auto link = [](const std::string& name) {
+    ASSERT_EQ(::symlink("target", name.c_str()), 0) << std::strerror(errno);
+  };
+  const auto fifo = [](const std::string& name) {
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0) << std::strerror(errno);
+  };
+  const auto directory = [](const std::string& name) {
+    ASSERT_EQ(::mkdir(name.c_str(), 0700), 0) << std::strerror(errno);
+  };
+  const auto secondName = [](const std::string& name) {
+    writeFile("target2", "a file of two names");
+    ASSERT_EQ(::link("target2", name.c_str()), 0) << std::strerror(errno);
+  };
+  std::vector<SweepCase> cases = {
+      {"a leftover", "import_cdcat.txt.Ab3xY9", file, true},
+      {"a leftover of letters", "import_cdcat.txt.backup", file, true},
+      {"a leftover of digits", "import_cdcat.txt.000000", file, true},
+      {"an empty leftover", "import_cdcat.txt.EMPTY0",
+       [](const std::string& name) { writeFile(name, ""); }, true},
+      {"a leftover without read permission", "import_cdcat.txt.wOnly1",
+       [](const std::string& name) {
+         writeFile(name, "left over");
+         ASSERT_EQ(::chmod(name.c_str(), 0200), 0);
+       },
+       true},
+      {"one a process holds", "import_cdcat.txt.Held01", heldFile, false},
+      {"a symlink named like one", "import_cdcat.txt.Link01", link, false},
+      {"a FIFO named like one", "import_cdcat.txt.Fifo01", fifo, false},
+      {"a directory named like one", "import_cdcat.txt.Dir001", directory, false},
+      {"a file of two names", "import_cdcat.txt.Two001", secondName, false},
+      {"the import file itself", kImportName, file, false},
+      {"five characters", "import_cdcat.txt.Ab3xY", file, false},
+      {"seven characters", "import_cdcat.txt.Ab3xY9z", file, false},
+      {"a character not a letter or digit", "import_cdcat.txt.Ab-xY9", file, false},
+      {"no dot", "import_cdcat.txtXAb3xY9", file, false},
+      {"another import file", "import_disclib.txt.Ab3xY9", file, false},
+      {"another case", "Import_cdcat.txt.Ab3xY9", file, false},
+  };
+  if (::geteuid() == 0) {
+    cases.push_back({"another user's", "import_cdcat.txt.Other1",
+                     [](const std::string& name) {
+                       writeFile(name, "another user's");
+                       ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+                     },
+                     false});
+  }
+  for (const SweepCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(c.make(c.name));
+  }
+
+  removeLeftoverTemporaries(".", kImportName);
+
+  for (const SweepCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(exists(c.name), !c.removed) << c.name;
+  }
+  EXPECT_EQ(readFile("target"), "a file a link points to") << "the link was followed";
+  EXPECT_EQ(readFile("target2"), "a file of two names");
+}
+
+// The sweep of a folder given by its path works there, whatever the working directory.
+TEST(LeftoverTemporaries, SweepsTheFolderItIsGiven) {
+  TempWorkingDir dir;
+  ASSERT_EQ(::mkdir("sub", 0700), 0);
+  writeFile("sub/import_cdcat.txt.Ab3xY9", "left over");
+  writeFile("import_cdcat.txt.Ab3xY9", "not in that folder");
+  removeLeftoverTemporaries(dir.path() + "/sub", kImportName);
+  EXPECT_FALSE(exists("sub/import_cdcat.txt.Ab3xY9"));
+  EXPECT_TRUE(exists("import_cdcat.txt.Ab3xY9"));
+}
+
+// The moment between making a temporary and locking it: a sweep that locks it first takes it,
+// and its maker gives it up for another.
+TEST(LeftoverTemporaries, ANewTemporaryIsKeptOnceLockedAndGivenUpWhenASweepWasFirst) {
+  TempWorkingDir dir;
+  const std::string name = "import_cdcat.txt.New001";
+  const auto make = [&] {
+    return UniqueFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  };
+  {
+    SCOPED_TRACE("locked by its maker");
+    const UniqueFd fd = make();
+    ASSERT_TRUE(fd);
+    EXPECT_EQ(lockNewTemporary(fd.get()), 0);
+    removeLeftoverTemporaries(".", kImportName);
+    EXPECT_TRUE(exists(name)) << "a sweep removed a temporary its maker holds";
+    ASSERT_EQ(::unlink(name.c_str()), 0);
+  }
+  {
+    SCOPED_TRACE("a sweep holds it");
+    const UniqueFd fd = make();
+    ASSERT_TRUE(fd);
+    const UniqueFd sweep = lockedByAnother(name);
+    EXPECT_EQ(lockNewTemporary(fd.get()), EEXIST);
+    ASSERT_EQ(::unlink(name.c_str()), 0);
+  }
+  {
+    SCOPED_TRACE("a sweep has removed it");
+    const UniqueFd fd = make();
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(::unlink(name.c_str()), 0);
+    EXPECT_EQ(lockNewTemporary(fd.get()), EEXIST);
+  }
+}
+
+// A file made without a name and locked before it is given one is never a leftover.
+TEST(LeftoverTemporaries, AnUnnamedFileLockedBeforeItIsNamedIsKept) {
+  TempWorkingDir dir;
+  const UniqueFd fd(::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (!fd) GTEST_SKIP() << "the file system of " << dir.path() << " has no unnamed files";
+  lockTemporary(fd.get());
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+  ASSERT_EQ(
+      ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, "import_cdcat.txt.Link02", AT_SYMLINK_FOLLOW), 0)
+      << std::strerror(errno);
+  removeLeftoverTemporaries(".", kImportName);
+  EXPECT_TRUE(exists("import_cdcat.txt.Link02"));
+}
+
+// An import file under a temporary name is held for as long as it is written, and the
+// conversion's own sweep removes only what was left before.
+TEST(LeftoverTemporaries, AnImportFileBeingWrittenIsHeldAndOlderLeftoversGo) {
+  TempWorkingDir dir;
+  writeFile("import_cdcat.txt.Old001", "left over");
+  {
+    const UnnamedFiles allowed(false);
+    ImportFile file;
+    int errnum = 0;
+    ASSERT_TRUE(file.create(kImportName, errnum)) << std::strerror(errnum);
+    const std::vector<std::string> entries = directoryEntries();
+    ASSERT_EQ(entries.size(), 1u) << "the leftover was removed, the new temporary is there";
+    ASSERT_NE(entries[0], "import_cdcat.txt.Old001");
+    removeLeftoverTemporaries(".", kImportName);
+    EXPECT_EQ(directoryEntries(), entries) << "a sweep removed the temporary being written";
+    file.buffer().append("line");
+    ASSERT_TRUE(file.endLine());
+    EXPECT_TRUE(file.commit(errnum)) << std::strerror(errnum);
+  }
+  EXPECT_EQ(directoryEntries(), std::vector<std::string>{kImportName});
+  EXPECT_EQ(readFile(kImportName), "line\r\n");
+}
+
+}  // namespace
+}  // namespace sorvelin

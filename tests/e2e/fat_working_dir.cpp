@@ -1,0 +1,65 @@
+#include "fat_working_dir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "scratch_dir.h"
+
+namespace sorvelin::testing {
+namespace {
+
+// Runs `command` through the shell, its output appended to `log`; true when it succeeded.
+bool runCommand(const std::string& command, const std::string& log) {
+  // mkfs.vfat lives in /usr/sbin, which an ordinary user's PATH may lack.
+  const std::string line =
+      "(PATH=\"$PATH:/usr/sbin:/sbin\"; " + command + ") >>'" + log + "' 2>&1 </dev/null";
+  return std::system(line.c_str()) == 0;
+}
+
+}  // namespace
+
+FatWorkingDir::FatWorkingDir() {
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof cwd)) {
+    error_ = "getcwd: " + std::string(std::strerror(errno));
+    return;
+  }
+  outside_ = cwd;
+  log_ = outside_ + "/fat.log";
+  if (!runCommand("command -v mkfs.vfat && command -v fusefat && command -v fusermount",
+                  "/dev/null")) {
+    error_ = "needs mkfs.vfat (dosfstools), fusefat and fusermount (fuse)";
+    return;
+  }
+  if (!runCommand("mkfs.vfat -C fat.img 65536", log_) || ::mkdir("fat", 0755) != 0) {
+    fail("cannot make a FAT image");
+    return;
+  }
+  // One request at a time (-s): FUSE hides a file removed while open until its release, and
+  // then that release is answered before any later request sees the directory.
+  mounted_ = runCommand("fusefat -s -o rw+ fat.img fat", log_);
+  struct stat inside;
+  struct stat here;
+  if (!mounted_ || ::stat("fat", &inside) != 0 || ::stat(".", &here) != 0 ||
+      inside.st_dev == here.st_dev) {
+    fail("cannot mount a FAT image through FUSE here (needs /dev/fuse and the right to use it)");
+    return;
+  }
+  if (::chdir("fat") != 0) fail("cannot enter the FAT file system");
+}
+
+void FatWorkingDir::fail(const std::string& what) {
+  error_ = what + "; " + readFileBytes(log_).value_or("");
+}
+
+FatWorkingDir::~FatWorkingDir() {
+  if (!outside_.empty() && ::chdir(outside_.c_str()) != 0) std::perror("chdir");
+  if (mounted_) runCommand("fusermount -u -z fat", log_);
+}
+
+}  // namespace sorvelin::testing

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace sorvelin::testing {
+
+// A FAT file system in an image file made in the working directory, mounted through FUSE on
+// its "fat", which is the working directory while the object lives. Where this machine cannot
+// mount one, error() says why and the working directory stays as it was.
+class FatWorkingDir {
+ public:
+  FatWorkingDir();
+  FatWorkingDir(const FatWorkingDir&) = delete;
+  FatWorkingDir& operator=(const FatWorkingDir&) = delete;
+  ~FatWorkingDir();
+
+  const std::string& error() const { return error_; }
+
+ private:
+  void fail(const std::string& what);
+
+  std::string outside_;
+  std::string log_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+}  // namespace sorvelin::testing
