@@ -42,4 +42,8 @@ std::string cannotWriteImportText(std::string_view name, int errnum) {
   return fileProblemText("Cannot write import file", name, "", systemErrorText(errnum));
 }
 
+std::string cannotFinishImportText(std::string_view name, int errnum) {
+  return cannotWriteImportText(name, errnum) + " (the file may be incomplete)";
+}
+
 }  // namespace sorvelin
