@@ -32,6 +32,7 @@
 #endif
 #include "temp_dir.h"
 #include "unique_fd.h"
+#include "unnamed_files.h"
 #include "unprivileged.h"
 #include "write_all.h"
 
@@ -47,16 +48,6 @@ bool unnamedFilesSupported() {
   const UniqueFd fd(::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   return bool(fd);
 }
-
-// Lets ImportFile write unnamed files, or makes it take the path of file systems without them,
-// while the object lives.
-class UnnamedFiles {
- public:
-  explicit UnnamedFiles(bool allowed) { ImportFile::setUnnamedFilesAllowed(allowed); }
-  UnnamedFiles(const UnnamedFiles&) = delete;
-  UnnamedFiles& operator=(const UnnamedFiles&) = delete;
-  ~UnnamedFiles() { ImportFile::setUnnamedFilesAllowed(true); }
-};
 
 const char* pathName(bool unnamed) {
   return unnamed ? "an unnamed file" : "a file under a temporary name";
