@@ -47,7 +47,8 @@ void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat
       maxLineBytes);
 
   if (!importFile.commit(errnum)) {
-    messages.error(cannotWriteImportText(format.fileName(), errnum));
+    messages.error(importFile.leftIncomplete() ? cannotFinishImportText(format.fileName(), errnum)
+                                               : cannotWriteImportText(format.fileName(), errnum));
     return;
   }
   messages.information(conversionResultText(unconverted), kResultTitle);

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 
 #include "leftover_temporaries.h"
@@ -24,6 +26,18 @@ std::string directoryOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// The temporary folder, where an import file to be written in place is put together first.
+std::string temporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder && *folder ? folder : "/tmp";
+}
+
+// Whether `errnum`, from opening an unnamed file, means that the kernel or the file system has
+// none. EISDIR and EINVAL come from kernels and file systems without them.
+bool lacksUnnamedFiles(int errnum) {
+  return errnum == EOPNOTSUPP || errnum == EISDIR || errnum == EINVAL;
 }
 
 // Six letters or digits, as mkstemp chooses them.
@@ -80,9 +94,19 @@ int takeOver(int fd, const struct stat& earlier) {
   if (result == EPERM)
     result = ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) == 0 ? 0 : errno;
   if (result != 0 && !cannotSet(result)) return result;
-  // After the owner, since a change of owner clears the set-user-ID and set-group-ID bits.
-  result = ::fchmod(fd, earlier.st_mode & 07777) == 0 ? 0 : errno;
+  // After the owner, since a change of owner clears the set-user-ID and set-group-ID bits. An
+  // import file is text: those bits and the sticky bit are never given to it.
+  result = ::fchmod(fd, earlier.st_mode & 0777) == 0 ? 0 : errno;
   return cannotSet(result) ? 0 : result;
+}
+
+// Makes the renames in `folder` last through a crash. Returns 0 or an errno. A folder that this
+// user may not open for reading cannot be flushed, and some file systems flush no folders
+// (EINVAL): neither is a failure, the rename having been done as well as the system allows.
+int syncFolder(const std::string& folder) {
+  const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd || ::fsync(fd.get()) == 0 || errno == EINVAL) return 0;
+  return errno;
 }
 
 }  // namespace
@@ -93,6 +117,7 @@ ImportFile::~ImportFile() { discard(); }
 
 void ImportFile::discard() {
   fd_.reset();  // an unnamed file goes with its descriptor
+  earlier_.reset();
   if (!tempName_.empty()) ::unlink(tempName_.c_str());
   tempName_.clear();
   removal_.clear();
@@ -101,25 +126,20 @@ void ImportFile::discard() {
 bool ImportFile::create(std::string_view name, int& errnum) {
   name_ = name;
   removeLeftoverTemporaries(directoryOf(name_), name_.substr(name_.rfind('/') + 1));
+  incomplete_ = false;
   struct stat earlier {};
-  bool replacing = false;
-  {
-    // Opening an earlier file for writing refuses one that may not be replaced (renaming over
-    // it would bypass its protection), and has another program's lease on it broken.
-    int openError = 0;
-    replacing = bool(openRegularFile(name_, O_WRONLY, earlier, openError));
-    if (!replacing && openError != ENOENT) {
-      errnum = openError;
-      return false;
-    }
-  }
+  int result = openEarlier(earlier);
+  const bool replacing = result == 0;
+  if (result == ENOENT) result = 0;
   // No more open to others than the earlier file until it has that file's mode; a first file
   // gets what new files get, 0666 less the umask or a directory's default ACL.
-  const mode_t mode = replacing ? earlier.st_mode & 0777 : 0666;
-  int result = gUnnamedFilesAllowed ? openUnnamed(mode) : EOPNOTSUPP;
-  // EISDIR and EINVAL come from kernels and file systems without unnamed files.
-  if (result == EOPNOTSUPP || result == EISDIR || result == EINVAL) result = openNamed(mode);
-  if (result == 0 && replacing) result = takeOver(fd_.get(), earlier);
+  if (result == 0) result = openBeside(replacing ? earlier.st_mode & 0777 : 0666);
+  if (result == 0) {
+    earlier_.reset();
+    if (replacing) result = takeOver(fd_.get(), earlier);
+  } else if (replacing && mayOverwriteInPlace(result)) {
+    result = openAside();
+  }
   if (result != 0) {
     errnum = result;
     discard();
@@ -127,6 +147,37 @@ bool ImportFile::create(std::string_view name, int& errnum) {
   }
   pending_.reserve(2 * kFlushSize);
   return true;
+}
+
+int ImportFile::openEarlier(struct stat& earlier) {
+  // The name is looked at, never what a link there points to: a link is replaced as a name,
+  // as if nothing stood there, so that nobody can have a file of theirs opened, taken over or
+  // written through it.
+  if (::lstat(name_.c_str(), &earlier) != 0) return errno;
+  if (S_ISLNK(earlier.st_mode)) return ENOENT;
+  if (S_ISDIR(earlier.st_mode)) return EISDIR;
+  // A FIFO, device or socket is never opened: ENXIO is what opening one for writing without
+  // waiting answers for a FIFO without a reader or a socket.
+  if (!S_ISREG(earlier.st_mode)) return ENXIO;
+  // Opening the earlier file for writing refuses one that may not be replaced (renaming over
+  // it would bypass its protection), and has another program's lease on it broken.
+  int errnum = 0;
+  earlier_ = openRegularFile(name_, O_WRONLY, earlier, errnum, LastLink::kRefuse);
+  return earlier_ ? 0 : errnum;
+}
+
+bool ImportFile::mayOverwriteInPlace(int errnum) const {
+  if (errnum == EPERM) return true;
+  // A folder of the user's own that refuses new files was made so by the user, who may change
+  // it back: that keeps the promise that a failure leaves the earlier file whole.
+  struct stat folder {};
+  return errnum == EACCES && ::stat(directoryOf(name_).c_str(), &folder) == 0 &&
+         folder.st_uid != ::geteuid();
+}
+
+int ImportFile::openBeside(mode_t mode) {
+  const int result = gUnnamedFilesAllowed ? openUnnamed(mode) : EOPNOTSUPP;
+  return lacksUnnamedFiles(result) ? openNamed(mode) : result;
 }
 
 int ImportFile::openUnnamed(mode_t mode) {
@@ -144,6 +195,29 @@ int ImportFile::openNamed(mode_t mode) {
       },
       tempName_);
   if (result == 0) removal_.set(tempName_, fd_.get());
+  return result;
+}
+
+int ImportFile::openAside() {
+  const std::string folder = temporaryFolder();
+  int result = EOPNOTSUPP;
+  if (gUnnamedFilesAllowed) {
+    fd_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    result = fd_ ? 0 : errno;
+  }
+  if (!lacksUnnamedFiles(result)) return result;
+  // The name is given up at once: the file is needed only through its descriptor.
+  std::string made;
+  const std::size_t slash = name_.rfind('/');
+  result = makeUnderTemporaryName(
+      folder + "/" + name_.substr(slash == std::string::npos ? 0 : slash + 1),
+      [&](const std::string& candidate) {
+        fd_.reset(
+            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+        return fd_ ? 0 : errno;
+      },
+      made);
+  if (result == 0) ::unlink(made.c_str());
   return result;
 }
 
@@ -182,19 +256,50 @@ bool ImportFile::writePending() {
 
 bool ImportFile::commit(int& errnum) {
   int result = writePending() ? 0 : writeError_;
-  // An unnamed file is given a temporary name only now, so that the name exists just for the
-  // moment until the rename.
-  if (result == 0 && tempName_.empty()) result = linkUnnamed();
-  if (result == 0) result = fd_.close();
-  if (result == 0 && ::rename(tempName_.c_str(), name_.c_str()) != 0) result = errno;
+  if (result == 0) result = earlier_ ? overwriteEarlier() : replaceName();
   if (result != 0) {
     errnum = result;
     discard();
     return false;
   }
+  return true;
+}
+
+int ImportFile::replaceName() {
+  // The data reaches the disk before the name does, so that a crash soon after leaves the new
+  // file whole under the name, or the earlier one, never an empty file in place of both.
+  // fdatasync would leave the new file's size unwritten.
+  if (::fsync(fd_.get()) != 0) return errno;
+  // An unnamed file is given a temporary name only now, so that the name exists just for the
+  // moment until the rename.
+  if (tempName_.empty()) {
+    if (const int result = linkUnnamed(); result != 0) return result;
+  }
+  if (::rename(tempName_.c_str(), name_.c_str()) != 0) return errno;
   tempName_.clear();
   removal_.clear();
-  return true;
+  // Closed only after the rename, so that the file is held open until it has its name. Its
+  // writes were flushed above: the close has nothing left to report about them.
+  fd_.reset();
+  return syncFolder(directoryOf(name_));
+}
+
+int ImportFile::overwriteEarlier() {
+  struct stat aside {};
+  if (::fstat(fd_.get(), &aside) != 0) return errno;
+  incomplete_ = true;
+  off_t offset = 0;
+  while (offset < aside.st_size) {
+    const ssize_t sent = ::sendfile(earlier_.get(), fd_.get(), &offset,
+                                    static_cast<std::size_t>(aside.st_size - offset));
+    if (sent < 0 && errno != EINTR) return errno;
+    if (sent == 0) return EIO;  // the file put aside ended before its size
+  }
+  if (::ftruncate(earlier_.get(), aside.st_size) != 0 || ::fsync(earlier_.get()) != 0) return errno;
+  incomplete_ = false;
+  earlier_.reset();
+  fd_.reset();
+  return 0;
 }
 
 }  // namespace sorvelin

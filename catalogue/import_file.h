@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -13,9 +14,12 @@ namespace sorvelin {
 
 // An import file written beside the file of its name: as an unnamed file where the file system
 // has them, else under a temporary name that the ending signals remove (process_signals.h). The
-// file of that name is replaced only by commit(), once every byte has been written; until then
-// an earlier file stays exactly as it was, and an import file that is never committed, or whose
-// process is ended, leaves nothing behind.
+// file of that name is replaced only by commit(), once every byte has been written and flushed
+// to the disk; until then an earlier file stays exactly as it was, and an import file that is
+// never committed, or whose process is ended, leaves nothing behind. A link under the name is
+// replaced, never followed. Where the folder takes no new file from this user but the earlier
+// file may be written, the import file is written to an unnamed file in the temporary folder
+// and commit() copies it over the earlier file in place.
 class ImportFile {
  public:
   static constexpr std::size_t kFlushSize = 256 * 1024;
@@ -31,9 +35,11 @@ class ImportFile {
   ~ImportFile();
 
   // Starts a new import file `name` (relative names resolve against the working directory).
-  // It takes the mode, owner and group of the file it replaces as far as the file system and
-  // the process's rights allow, else what the file system gives. Fails, setting `errnum`, when
-  // the new file cannot be created or a file of that name exists and cannot be written.
+  // It takes the permission bits (never set-user-ID, set-group-ID or sticky), owner and group
+  // of the regular file it replaces as far as the file system and the process's rights allow;
+  // in place of a link, or of no file, it gets what the file system gives a new file. Fails,
+  // setting `errnum`, when the new file cannot be created, or a file of that name exists and
+  // cannot be written or is a directory, FIFO, device or socket.
   bool create(std::string_view name, int& errnum);
 
   // Where the next import line is built; what it holds is written out by endLine() and
@@ -43,14 +49,25 @@ class ImportFile {
   // Returns false once a write has failed; later calls write nothing.
   bool endLine();
 
-  // Writes what is pending, closes the file and moves it over the file of its name.
+  // Writes what is pending, flushes the file to the disk and moves it over the file of its
+  // name, then flushes the folder; or, in place, copies it over the earlier file, cuts that to
+  // its length and flushes it.
   bool commit(int& errnum);
+  // Whether the commit() that failed had begun to overwrite the earlier file in place, which
+  // may then be incomplete.
+  bool leftIncomplete() const { return incomplete_; }
 
  private:
   // Each returns 0 or an errno.
+  int openEarlier(struct stat& earlier);
+  bool mayOverwriteInPlace(int errnum) const;
+  int openBeside(mode_t mode);
   int openUnnamed(mode_t mode);
   int openNamed(mode_t mode);
+  int openAside();
   int linkUnnamed();
+  int replaceName();
+  int overwriteEarlier();
   bool writePending();
   void write(std::string_view bytes);
   void discard();
@@ -59,6 +76,8 @@ class ImportFile {
   std::string tempName_;  // empty while the file has no name
   RemoveOnSignal removal_;
   UniqueFd fd_;
+  UniqueFd earlier_;  // held only while the import file is to be written in place
+  bool incomplete_ = false;
   std::string pending_;
   ImportBuffer buffer_{pending_, [this](std::string_view bytes) { write(bytes); }};
   int writeError_ = 0;

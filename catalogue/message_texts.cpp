@@ -51,4 +51,8 @@ std::string cannotWriteImportText(std::string_view name, int errnum) {
                          systemErrorText(errnum));
 }
 
+std::string cannotFinishImportText(std::string_view name, int errnum) {
+  return cannotWriteImportText(name, errnum) + " (the file may be incomplete)";
+}
+
 }  // namespace sorvelin

@@ -30,5 +30,8 @@ std::string cannotReadCatalogueText(const QuotedName& name, std::uint64_t linesR
 std::string lineTooLongText(std::uint64_t maxBytes);
 // Cannot write import file "<name>": <reason>
 std::string cannotWriteImportText(std::string_view name, int errnum);
+// Cannot write import file "<name>": <reason> (the file may be incomplete), for a failure while
+// the earlier file was being overwritten in place.
+std::string cannotFinishImportText(std::string_view name, int errnum);
 
 }  // namespace sorvelin

@@ -17,15 +17,18 @@ UniqueFd openRetrying(const std::string& name, int flags) {
 
 }  // namespace
 
-UniqueFd openRegularFile(const std::string& name, int accessMode, struct stat& st, int& errnum) {
-  const int flags = accessMode | O_CLOEXEC | O_NOCTTY;
+UniqueFd openRegularFile(const std::string& name, int accessMode, struct stat& st, int& errnum,
+                         LastLink lastLink) {
+  const bool refuseLink = lastLink == LastLink::kRefuse;
+  const int flags = accessMode | O_CLOEXEC | O_NOCTTY | (refuseLink ? O_NOFOLLOW : 0);
   // O_NONBLOCK keeps a FIFO or device put in the file's place from holding the open up.
   UniqueFd fd = openRetrying(name, flags | O_NONBLOCK);
   if (!fd && errno == EWOULDBLOCK) {
     // Another program holds a lease, which only a regular file can have, and has been told to
     // let go: wait for that as a plain open would. Anything else keeps the refusal.
     const int refusal = errno;
-    if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstatat(AT_FDCWD, name.c_str(), &st, refuseLink ? AT_SYMLINK_NOFOLLOW : 0) == 0 &&
+        S_ISREG(st.st_mode)) {
       fd = openRetrying(name, flags);
     } else {
       errno = refusal;
