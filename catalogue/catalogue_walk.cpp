@@ -12,7 +12,7 @@ namespace {
 std::string readProblemText(const std::string& name, const CatalogueReader& reader) {
   const std::string reason = reader.lineTooLong() ? lineTooLongText(reader.maxLineBytes())
                                                   : systemErrorText(reader.readError());
-  return cannotReadCatalogueText(name, reader.linesHandedOut().value_or(0), reason);
+  return cannotReadCatalogueText(name, reader.linesHandedOut(), reason);
 }
 
 }  // namespace
