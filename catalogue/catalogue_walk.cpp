@@ -1,5 +1,6 @@
 #include "catalogue_walk.h"
 
+#include <cerrno>
 #include <string>
 
 #include "message_texts.h"
@@ -15,29 +16,47 @@ std::string readProblemText(const std::string& name, const CatalogueReader& read
   return cannotReadCatalogueText(name, reader.linesHandedOut(), reason);
 }
 
+// Whether a failure to open or read a file comes from the process or the machine, so that any
+// other file would fail alike.
+bool endsTheRun(int errnum) { return errnum == EMFILE || errnum == ENFILE || errnum == ENOMEM; }
+
+// Reports `text`, as an error when `failed`; returns `failed`.
+bool report(MessageBox& messages, const std::string& text, bool failed) {
+  if (failed) {
+    messages.error(text);
+  } else {
+    messages.warning(text);
+  }
+  return failed;
+}
+
 }  // namespace
 
-bool walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
-                         const ChunkStep& onChunk, std::size_t maxLineBytes) {
+WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
+                            const ChunkStep& onChunk, std::size_t maxLineBytes) {
   for (int index = startIndex + 1; index < list.count(); ++index) {
     list.select(index);
     const std::string name = list.selectedName();
     int errnum = 0;
     UniqueFd fd = CatalogueReader::open(name, errnum);
     if (!fd) {
-      messages.warning(cannotReadCatalogueText(name, errnum));
+      if (report(messages, cannotReadCatalogueText(name, errnum), endsTheRun(errnum)))
+        return WalkEnd::kFailed;
       continue;
     }
     CatalogueReader reader(std::move(fd), CatalogueReader::kBlockSize, maxLineBytes);
     ChunkOrigin origin{name, true};
     std::string_view chunk;
     while (reader.nextChunk(chunk)) {
-      if (!onChunk(chunk, origin)) return false;
+      if (!onChunk(chunk, origin)) return WalkEnd::kStopped;
       origin.startsFile = false;
     }
-    if (reader.readError() != 0) messages.warning(readProblemText(name, reader));
+    if (reader.readError() == 0) continue;
+    // A line too long for the limit is the file's own, though it is told as ENOMEM.
+    const bool failed = !reader.lineTooLong() && endsTheRun(reader.readError());
+    if (report(messages, readProblemText(name, reader), failed)) return WalkEnd::kFailed;
   }
-  return true;
+  return WalkEnd::kDone;
 }
 
 }  // namespace sorvelin
