@@ -1,5 +1,7 @@
 #include "catalogue_walk.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <string>
 
@@ -20,6 +22,11 @@ std::string readProblemText(const std::string& name, const CatalogueReader& read
 // other file would fail alike.
 bool endsTheRun(int errnum) { return errnum == EMFILE || errnum == ENFILE || errnum == ENOMEM; }
 
+bool isFile(int fd, const FileIdentity& file) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == file;
+}
+
 // Reports `text`, as an error when `failed`; returns `failed`.
 bool report(MessageBox& messages, const std::string& text, bool failed) {
   if (failed) {
@@ -33,7 +40,8 @@ bool report(MessageBox& messages, const std::string& text, bool failed) {
 }  // namespace
 
 WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
-                            const ChunkStep& onChunk, std::size_t maxLineBytes) {
+                            const ChunkStep& onChunk, std::size_t maxLineBytes,
+                            const std::optional<FileIdentity>& output) {
   for (int index = startIndex + 1; index < list.count(); ++index) {
     list.select(index);
     const std::string name = list.selectedName();
@@ -42,6 +50,11 @@ WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& mes
     if (!fd) {
       if (report(messages, cannotReadCatalogueText(name, errnum), endsTheRun(errnum)))
         return WalkEnd::kFailed;
+      continue;
+    }
+    // Reading it would read the results written meanwhile, and more of them, without end.
+    if (output && isFile(fd.get(), *output)) {
+      messages.warning(cannotReadCatalogueText(name, 0, kInputIsOutputText));
       continue;
     }
     CatalogueReader reader(std::move(fd), CatalogueReader::kBlockSize, maxLineBytes);

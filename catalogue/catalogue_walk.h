@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "catalogue_list.h"
 #include "catalogue_reader.h"
 #include "line_chunk.h"
 #include "message_box.h"
+#include "result_list.h"
 
 namespace sorvelin {
 
@@ -36,10 +38,12 @@ enum class WalkEnd {
 // `maxLineBytes`, is reported as a warning naming it, the last line read and the reason; the
 // lines before are kept, and the walk goes on with the next entry. When the reason says
 // nothing about the file (too many open files, in the process or the system, or no memory),
-// it is reported as an error instead and the walk ends there.
+// it is reported as an error instead and the walk ends there. A file that is `output` is not
+// read, but reported as a warning, and the walk goes on.
 WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
                             const ChunkStep& onChunk,
-                            std::size_t maxLineBytes = machineMaxLineBytes());
+                            std::size_t maxLineBytes = machineMaxLineBytes(),
+                            const std::optional<FileIdentity>& output = std::nullopt);
 
 // Hands every catalogue line, without its line end, to `onLine(std::string_view)` in walk
 // order; `onLine` returns false to end the walk. Same selection and reporting as above.

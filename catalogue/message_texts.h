@@ -23,5 +23,7 @@ std::string cannotReadCatalogueText(std::string_view name, std::uint64_t linesRe
 std::string lineTooLongText(std::uint64_t maxBytes);
 // Cannot write import file "<name>": <reason>
 std::string cannotWriteImportText(std::string_view name, int errnum);
+// The reason a catalogue file that is also where the search results go is not read.
+inline constexpr std::string_view kInputIsOutputText = "input file is also the output";
 
 }  // namespace sorvelin
