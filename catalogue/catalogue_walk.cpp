@@ -22,7 +22,7 @@ std::string readProblemText(const std::string& name, const CatalogueReader& read
 // other file would fail alike.
 bool endsTheRun(int errnum) { return errnum == EMFILE || errnum == ENFILE || errnum == ENOMEM; }
 
-bool isFile(int fd, const FileIdentity& file) {
+bool isSameFile(int fd, const FileIdentity& file) {
   struct stat st;
   return ::fstat(fd, &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == file;
 }
@@ -53,7 +53,7 @@ WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& mes
       continue;
     }
     // Reading it would read the results written meanwhile, and more of them, without end.
-    if (output && isFile(fd.get(), *output)) {
+    if (output && isSameFile(fd.get(), *output)) {
       messages.warning(cannotReadCatalogueText(name, 0, kInputIsOutputText));
       continue;
     }
