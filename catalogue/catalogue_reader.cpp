@@ -13,6 +13,7 @@
 #include <limits>
 #include <new>
 
+#include "line_scan_kernels.h"
 #include "regular_file.h"
 
 namespace sorvelin {
@@ -44,102 +45,12 @@ CatalogueReader::CatalogueReader(UniqueFd fd, std::size_t blockSize, std::size_t
   if (!fd_) return;
   ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   if (const off_t start = ::lseek(fd_.get(), 0, SEEK_CUR); start > 0)
-    startOffset_ = static_cast<std::uint64_t>(start);
-  // Files that say they are empty may still give bytes to read() (as those of /proc do).
-  mapped_ = refreshFileSize() && fileSize_ > startOffset_;
-}
-
-bool CatalogueReader::refreshFileSize() {
+    readOffset_ = static_cast<std::uint64_t>(start);
   struct stat st;
-  if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  fileSize_ = static_cast<std::uint64_t>(st.st_size);
-  return true;
-}
-
-bool CatalogueReader::mapFrom(std::uint64_t position, std::size_t length, int& errnum) {
-  if (!mapping_.map(fd_.get(), position, length, errnum)) return false;
-  mappedOffset_ = position;
-  return true;
-}
-
-bool CatalogueReader::nextChunk(std::string_view& chunk) {
-  if (mapping_.damaged()) return fail(EIO);  // the file was shortened under the last run
-  return mapped_ ? nextMappedChunk(chunk) : nextReadChunk(chunk);
-}
-
-bool CatalogueReader::nextMappedChunk(std::string_view& chunk) {
-  // A window of many blocks, so that mapping costs little against reading.
-  const std::size_t window = std::max<std::size_t>(32 * blockSize_, 64 * 1024);
-  while (!atEnd_) {
-    const std::uint64_t position = startOffset_ + consumed_;
-    const std::uint64_t mappedEnd = mappedOffset_ + mapping_.size();
-    if (!mapping_.data() || position >= mappedEnd) {
-      if (position >= fileSize_ && (!refreshFileSize() || position >= fileSize_)) {
-        atEnd_ = true;
-        break;
-      }
-      int errnum = 0;
-      if (!mapFrom(position, std::min<std::uint64_t>(window, fileSize_ - position), errnum)) {
-        if (consumed_ > 0) return fail(errnum);
-        mapped_ = false;  // a file that cannot be mapped is read
-        return nextReadChunk(chunk);
-      }
-      continue;
-    }
-    const char* const p = mapping_.data() + (position - mappedOffset_);
-    const char* const end = mapping_.data() + mapping_.size();
-    if (pendingLf_) {
-      // The run before ended in a CR at the end of a mapping; an LF here belongs to it.
-      pendingLf_ = false;
-      if (*p == '\n') {
-        ++consumed_;
-        continue;
-      }
-    }
-    const std::size_t block = std::min<std::size_t>(end - p, blockSize_);
-    const auto* cr = static_cast<const char*>(::memrchr(p, '\r', block));
-    if (!cr) {
-      // A line longer than a block: held whole, up to the limit.
-      cr = static_cast<const char*>(std::memchr(p + block, '\r', end - (p + block)));
-      if (cr && static_cast<std::size_t>(cr - p) > maxLineBytes_) {
-        lineTooLong_ = true;
-        return fail(ENOMEM);
-      }
-    }
-    if (mapping_.damaged()) return fail(EIO);
-    if (cr) {
-      const char* stop = cr + 1;
-      if (stop < end) {
-        if (*stop == '\n') ++stop;
-      } else {
-        pendingLf_ = true;
-      }
-      chunk = std::string_view(p, stop - p);
-      consumed_ += static_cast<std::uint64_t>(stop - p);
-      return true;
-    }
-    // No line end in what is mapped: the file's last line, or one that goes on past the
-    // mapping, which is then mapped again from its start, larger.
-    const std::size_t held = static_cast<std::size_t>(end - p);
-    if (mappedEnd >= fileSize_ && (!refreshFileSize() || mappedEnd >= fileSize_)) {
-      chunk = std::string_view(p, held);
-      consumed_ += held;
-      endsUnterminated_ = true;
-      atEnd_ = true;
-      return true;
-    }
-    if (held > maxLineBytes_) {
-      lineTooLong_ = true;
-      return fail(ENOMEM);
-    }
-    int errnum = 0;
-    const std::uint64_t wanted = std::min<std::uint64_t>(
-        std::max<std::uint64_t>(2 * std::uint64_t(held), window), fileSize_ - position);
-    if (!mapFrom(position, static_cast<std::size_t>(wanted), errnum)) return fail(errnum);
+  if (::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    sized_ = true;
+    largestSize_ = static_cast<std::uint64_t>(st.st_size);
   }
-  if (mapping_.damaged()) return fail(EIO);
-  mapping_.unmap();
-  return false;
 }
 
 CatalogueReader::~CatalogueReader() = default;
@@ -185,10 +96,34 @@ bool CatalogueReader::reserveBlock() {
   return true;
 }
 
-bool CatalogueReader::nextReadChunk(std::string_view& chunk) {
+bool CatalogueReader::keepOnlyWhatIsInTheFile() {
+  // A read() that meets a truncation may copy the tail of the page the file is cut in after
+  // the kernel has zeroed it. The size is set smaller before that, so the size seen after the
+  // read tells which of the bytes read were never in the file.
+  struct stat st;
+  if (::fstat(fd_.get(), &st) != 0) return false;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  largestSize_ = std::max(largestSize_, size);
+  if (size >= readOffset_) return true;
+  const std::uint64_t heldFrom = readOffset_ - end_;  // file offset of the buffer's start
+  end_ = std::max<std::size_t>(begin_, size > heldFrom ? size - heldFrom : 0);
+  readOffset_ = heldFrom + end_;
+  shortened_ = true;
+  return true;
+}
+
+bool CatalogueReader::handOut(std::size_t stop, std::string_view& chunk) {
+  chunk = std::string_view(buffer_.get() + begin_, stop - begin_);
+  linesHandedOut_ += countLineEnds(chunk.data(), chunk.data() + chunk.size());
+  begin_ = stop;
+  return true;
+}
+
+bool CatalogueReader::nextChunk(std::string_view& chunk) {
   compact();
   while (!atEnd_) {
     // After compact() the bytes held are the start of one line.
+    if (shortened_) return fail(EIO);
     if (end_ - begin_ > maxLineBytes_) {
       lineTooLong_ = true;
       return fail(ENOMEM);
@@ -201,19 +136,21 @@ bool CatalogueReader::nextReadChunk(std::string_view& chunk) {
       return fail(errno);
     }
     if (n == 0) {
+      // An end before a size the file was seen to have: it was shortened past what was read.
+      if (sized_ && largestSize_ > readOffset_) return fail(EIO);
       atEnd_ = true;
       break;
     }
     const std::size_t freshBegin = end_;
     end_ += static_cast<std::size_t>(n);
+    readOffset_ += static_cast<std::uint64_t>(n);
+    if (sized_ && !keepOnlyWhatIsInTheFile()) return fail(errno);
+    if (end_ <= freshBegin) continue;
     if (pendingLf_) {
       // The run before ended in a CR at the end of a block; an LF here belongs to it. That
       // run was handed out whole, so nothing is held before these bytes.
       pendingLf_ = false;
-      if (data[freshBegin] == '\n') {
-        ++begin_;
-        ++consumed_;
-      }
+      if (data[freshBegin] == '\n') ++begin_;
     }
     // Bytes held from before hold no CR, so the last CR can only be among the fresh ones.
     const auto* lastCr =
@@ -225,38 +162,11 @@ bool CatalogueReader::nextReadChunk(std::string_view& chunk) {
     } else {
       pendingLf_ = true;
     }
-    chunk = std::string_view(data + begin_, stop - begin_);
-    consumed_ += stop - begin_;
-    begin_ = stop;
-    return true;
+    return handOut(stop, chunk);
   }
   if (begin_ == end_) return false;
-  chunk = std::string_view(buffer_.get() + begin_, end_ - begin_);
-  consumed_ += end_ - begin_;
-  begin_ = end_;
-  endsUnterminated_ = true;
-  return true;
-}
-
-std::optional<std::uint64_t> CatalogueReader::linesHandedOut() const {
-  // Every line handed out ended in one CR, but for a last line without a line end.
-  std::uint64_t lines = endsUnterminated_ ? 1 : 0;
-  std::unique_ptr<char[]> block(new char[kBlockSize]);
-  for (std::uint64_t offset = 0; offset < consumed_;) {
-    const std::size_t wanted = std::min<std::uint64_t>(kBlockSize, consumed_ - offset);
-    const ssize_t n =
-        ::pread(fd_.get(), block.get(), wanted, static_cast<off_t>(startOffset_ + offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    const char* p = block.get();
-    const char* const end = p + n;
-    while ((p = static_cast<const char*>(std::memchr(p, '\r', end - p)))) {
-      ++lines;
-      ++p;
-    }
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return lines;
+  ++linesHandedOut_;  // the file's last line, without a line end
+  return handOut(end_, chunk);
 }
 
 }  // namespace sorvelin

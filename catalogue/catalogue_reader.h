@@ -3,11 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "guarded_mapping.h"
 #include "unique_fd.h"
 
 namespace sorvelin {
@@ -16,9 +14,9 @@ namespace sorvelin {
 // or half of what an address-space limit leaves, whichever is less.
 std::size_t machineMaxLineBytes();
 
-// Reads one catalogue file and hands it out as runs of whole lines of about a block each, so
-// that callers can scan many lines at once without copying them. A regular file is read
-// through mappings of a bounded window of it, other files with read().
+// Reads one catalogue file with read() and hands it out as runs of whole lines of about a
+// block each, so that callers can scan many lines at once. The bytes handed out are the
+// reader's own copy: a file changed or shortened afterwards cannot change them.
 //
 // A line ends at CR LF or at a CR that no LF follows; an LF alone is an ordinary character.
 // Only the current run and the start of the next line are held, never the whole file, but a
@@ -41,18 +39,19 @@ class CatalogueReader {
 
   // Sets `chunk` to the next run of whole lines, each followed by its line end, except that
   // the file's last line may have none. The run stays valid until the next call. Returns
-  // false at the end of the file, after a read error or at a line longer than the limit
-  // (then readError() is non-zero); the lines before it have all been handed out.
+  // false at the end of the file, after a read error, at a line longer than the limit, or
+  // where a regular file turned out shorter than it was (then readError() is non-zero); the
+  // lines before have all been handed out, a line the shortening cut is not.
   bool nextChunk(std::string_view& chunk);
 
-  // errno of the read that failed (ENOMEM when a line outgrew memory or the limit), 0 if none.
+  // errno of the read that failed (ENOMEM when a line outgrew memory or the limit, EIO when
+  // the file was shortened while it was read), 0 if none.
   int readError() const { return readError_; }
   // True when reading stopped at a line longer than maxLineBytes().
   bool lineTooLong() const { return lineTooLong_; }
   std::size_t maxLineBytes() const { return maxLineBytes_; }
-  // Number of lines handed out so far, counted by reading those bytes again; nullopt when they
-  // cannot be read again. Meant for reporting where reading stopped, not for every run.
-  std::optional<std::uint64_t> linesHandedOut() const;
+  // Number of lines handed out so far.
+  std::uint64_t linesHandedOut() const { return linesHandedOut_; }
 
  private:
   struct FreeDeleter {
@@ -61,28 +60,25 @@ class CatalogueReader {
 
   void compact();
   bool reserveBlock();
-
   bool fail(int errnum);
-  bool nextMappedChunk(std::string_view& chunk);
-  bool nextReadChunk(std::string_view& chunk);
-  bool mapFrom(std::uint64_t position, std::size_t length, int& errnum);
-  bool refreshFileSize();
+  bool handOut(std::size_t stop, std::string_view& chunk);
+  bool keepOnlyWhatIsInTheFile();
 
   UniqueFd fd_;
   std::size_t blockSize_;
   std::size_t maxLineBytes_;
-  bool mapped_ = false;  // reading through mapping_ rather than read()
-  GuardedMapping mapping_;
-  std::uint64_t mappedOffset_ = 0;  // file offset of mapping_.data()
-  std::uint64_t fileSize_ = 0;      // as last seen
   std::unique_ptr<char, FreeDeleter> buffer_;
   std::size_t capacity_ = 0;
-  std::size_t begin_ = 0;          // start of the bytes not yet handed out
-  std::size_t end_ = 0;            // end of the bytes read
-  bool pendingLf_ = false;         // the last run ended in a CR at the end of the bytes read
-  std::uint64_t startOffset_ = 0;  // where reading started
-  std::uint64_t consumed_ = 0;     // bytes handed out since then, those before begin_
-  bool endsUnterminated_ = false;  // the last line handed out had no line end
+  std::size_t begin_ = 0;   // start of the bytes not yet handed out
+  std::size_t end_ = 0;     // end of the bytes read
+  bool pendingLf_ = false;  // the last run ended in a CR at the end of the bytes read
+  // Whether the file's size tells how far it reaches: a regular file that is not empty when
+  // opened (files of /proc say they are empty and still give bytes to read()).
+  bool sized_ = false;
+  std::uint64_t readOffset_ = 0;   // file offset just past the bytes read
+  std::uint64_t largestSize_ = 0;  // the largest size the file was seen to have
+  bool shortened_ = false;         // the bytes held end where the file now ends
+  std::uint64_t linesHandedOut_ = 0;
   bool atEnd_ = false;
   bool lineTooLong_ = false;
   int readError_ = 0;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -198,6 +199,54 @@ TEST(CatalogueReader, FileShortenedWhileReadIsReportedNotFatal) {
   EXPECT_EQ(reader.readError(), EIO);
   EXPECT_TRUE(lines.starts_with(first));
   EXPECT_LT(bytes, lines.size());
+}
+
+struct ShorteningCase {
+  const char* name;
+  std::size_t cut;  // the file's new size
+  bool whileUsed;   // cut after the first run is handed out, before its lines are taken
+};
+
+TEST(CatalogueReader, FileShortenedWhileReadHandsOutOnlyTheWholeLinesThatWereInIt) {
+  // Lines of 42 bytes, in runs of 16 KiB: 8 pages in is inside a line.
+  const std::string line = "disc|label|C:\\some\\path|12345|2004-08-01";
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t blockSize = 4 * page;
+  std::string bytes;
+  while (bytes.size() < 1024 * 1024) bytes += line + "\r\n";
+  const ShorteningCase cases[] = {
+      {"at a page boundary inside a line, past the run", 8 * page, false},
+      {"at a line end, past the run", (8 * page / 42 + 3) * 42, false},
+      {"inside a page and a line, past the run", 8 * page + 1001, false},
+      {"at a page boundary inside the run being used", 2 * page, true},
+      {"at a line end inside the run being used", 100 * 42, true},
+  };
+  TempWorkingDir dir;
+  for (const ShorteningCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("c.sorv", bytes);
+    int errnum = 0;
+    CatalogueReader reader(CatalogueReader::open("c.sorv", errnum), blockSize);
+    std::string_view chunk;
+    ASSERT_TRUE(reader.nextChunk(chunk));
+    const std::size_t firstRun = chunk.size();
+    ASSERT_EQ(c.whileUsed, c.cut < firstRun);
+    if (c.whileUsed) ASSERT_EQ(::truncate("c.sorv", off_t(c.cut)), 0);
+    std::vector<std::string> lines;
+    forEachLine(chunk, [&](std::string_view text) {
+      lines.emplace_back(text);
+      return true;
+    });
+    if (!c.whileUsed) ASSERT_EQ(::truncate("c.sorv", off_t(c.cut)), 0);
+    for (std::string& text : readAll(reader)) lines.push_back(std::move(text));
+
+    // Every line that ended before the cut, or was handed out before it, and no other.
+    const std::size_t whole = static_cast<std::size_t>(
+        std::count(bytes.begin(), bytes.begin() + std::max(c.cut, firstRun), '\r'));
+    EXPECT_EQ(lines, std::vector<std::string>(whole, line));
+    EXPECT_EQ(reader.readError(), EIO);
+    EXPECT_EQ(reader.linesHandedOut(), whole);
+  }
 }
 
 TEST(CatalogueReader, ReadErrorIsReportedAndEndsTheFile) {

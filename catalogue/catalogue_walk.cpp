@@ -1,5 +1,8 @@
 #include "catalogue_walk.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <string>
 
 #include "message_texts.h"
@@ -12,33 +15,63 @@ namespace {
 std::string readProblemText(const QuotedName& name, const CatalogueReader& reader) {
   const std::string reason = reader.lineTooLong() ? lineTooLongText(reader.maxLineBytes())
                                                   : systemErrorText(reader.readError());
-  return cannotReadCatalogueText(name, reader.linesHandedOut().value_or(0), reason);
+  return cannotReadCatalogueText(name, reader.linesHandedOut(), reason);
+}
+
+// Whether a failure to open or read a file comes from the process or the machine, so that any
+// other file would fail alike.
+bool endsTheRun(int errnum) { return errnum == EMFILE || errnum == ENFILE || errnum == ENOMEM; }
+
+bool isSameFile(int fd, const FileIdentity& file) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == file;
+}
+
+// Reports `text`, as an error when `failed`; returns `failed`.
+bool report(MessageBox& messages, const std::string& text, bool failed) {
+  if (failed) {
+    messages.error(text);
+  } else {
+    messages.warning(text);
+  }
+  return failed;
 }
 
 }  // namespace
 
-bool walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
-                         const ChunkStep& onChunk, std::size_t maxLineBytes) {
+WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
+                            const ChunkStep& onChunk, std::size_t maxLineBytes,
+                            const std::optional<FileIdentity>& output) {
   for (int index = startIndex + 1; index < list.count(); ++index) {
     list.select(index);
     const std::string name = list.selectedName();
     int errnum = 0;
     UniqueFd fd = CatalogueReader::open(name, errnum);
     if (!fd) {
-      messages.warning(cannotReadCatalogueText(messages.quotedName(name), errnum));
+      if (report(messages, cannotReadCatalogueText(messages.quotedName(name), errnum),
+                 endsTheRun(errnum)))
+        return WalkEnd::kFailed;
+      continue;
+    }
+    // Reading it would read the results written meanwhile, and more of them, without end.
+    if (output && isSameFile(fd.get(), *output)) {
+      messages.warning(cannotReadCatalogueText(messages.quotedName(name), 0, kInputIsOutputText));
       continue;
     }
     CatalogueReader reader(std::move(fd), CatalogueReader::kBlockSize, maxLineBytes);
     ChunkOrigin origin{name, true};
     std::string_view chunk;
     while (reader.nextChunk(chunk)) {
-      if (!onChunk(chunk, origin)) return false;
+      if (!onChunk(chunk, origin)) return WalkEnd::kStopped;
       origin.startsFile = false;
     }
-    if (reader.readError() != 0)
-      messages.warning(readProblemText(messages.quotedName(name), reader));
+    if (reader.readError() == 0) continue;
+    // A line too long for the limit is the file's own, though it is told as ENOMEM.
+    const bool failed = !reader.lineTooLong() && endsTheRun(reader.readError());
+    if (report(messages, readProblemText(messages.quotedName(name), reader), failed))
+      return WalkEnd::kFailed;
   }
-  return true;
+  return WalkEnd::kDone;
 }
 
 }  // namespace sorvelin

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "catalogue_list.h"
 #include "catalogue_reader.h"
 #include "line_chunk.h"
 #include "message_box.h"
+#include "result_list.h"
 
 namespace sorvelin {
 
@@ -19,6 +21,13 @@ struct ChunkOrigin {
 
 using ChunkStep = std::function<bool(std::string_view chunk, const ChunkOrigin& origin)>;
 
+// How a walk ended.
+enum class WalkEnd {
+  kDone,     // every entry was taken
+  kStopped,  // the step ended it
+  kFailed,   // the machine or the process could give no more (error reported)
+};
+
 // Reads every catalogue file of `list`, from the entry after `startIndex` to the last, in list
 // order, reading the count anew on every pass. Each entry is selected, its file opened and
 // handed to `onChunk` as runs of whole lines (as CatalogueReader::nextChunk gives them), and
@@ -27,17 +36,20 @@ using ChunkStep = std::function<bool(std::string_view chunk, const ChunkOrigin& 
 //
 // A file that cannot be opened, or whose reading fails or meets a line longer than
 // `maxLineBytes`, is reported as a warning naming it, the last line read and the reason; the
-// lines before are kept, and the walk goes on with the next entry. Returns false when
-// `onChunk` ended the walk.
-bool walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
-                         const ChunkStep& onChunk,
-                         std::size_t maxLineBytes = machineMaxLineBytes());
+// lines before are kept, and the walk goes on with the next entry. When the reason says
+// nothing about the file (too many open files, in the process or the system, or no memory),
+// it is reported as an error instead and the walk ends there. A file that is `output` is not
+// read, but reported as a warning, and the walk goes on.
+WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
+                            const ChunkStep& onChunk,
+                            std::size_t maxLineBytes = machineMaxLineBytes(),
+                            const std::optional<FileIdentity>& output = std::nullopt);
 
 // Hands every catalogue line, without its line end, to `onLine(std::string_view)` in walk
 // order; `onLine` returns false to end the walk. Same selection and reporting as above.
 template <class OnLine>
-bool walkCatalogueLines(CatalogueList& list, int startIndex, MessageBox& messages,
-                        OnLine&& onLine) {
+WalkEnd walkCatalogueLines(CatalogueList& list, int startIndex, MessageBox& messages,
+                           OnLine&& onLine) {
   return walkCatalogueChunks(
       list, startIndex, messages,
       [&](std::string_view chunk, const ChunkOrigin&) { return forEachLine(chunk, onLine); });

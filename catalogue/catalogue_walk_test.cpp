@@ -99,10 +99,12 @@ TEST_F(CatalogueWalkTest, StepCanEndTheWalk) {
   writeFile("b.sorv", "b1");
   FakeCatalogueList list({"a.sorv", "b.sorv"}, log_);
   std::vector<std::string> lines;
-  EXPECT_FALSE(walkCatalogueLines(list, -1, messages_, [&](std::string_view line) {
-    lines.emplace_back(line);
-    return false;
-  }));
+  EXPECT_EQ(walkCatalogueLines(list, -1, messages_,
+                               [&](std::string_view line) {
+                                 lines.emplace_back(line);
+                                 return false;
+                               }),
+            WalkEnd::kStopped);
   EXPECT_EQ(lines, std::vector<std::string>{"a1"});
   EXPECT_EQ(list.selected(), 0);
 }

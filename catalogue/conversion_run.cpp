@@ -25,7 +25,7 @@ void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat
   std::uint64_t unconverted = 0;
   std::uint64_t lineNumber = 0;  // within the file being walked
   LineScanner scanner;
-  walkCatalogueChunks(
+  const WalkEnd walked = walkCatalogueChunks(
       list, startIndex, messages,
       [&](std::string_view chunk, const ChunkOrigin& origin) {
         if (origin.startsFile) lineNumber = 0;
@@ -45,6 +45,7 @@ void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat
         });
       },
       maxLineBytes);
+  if (walked == WalkEnd::kFailed) return;  // reported; the earlier import file stays
 
   if (!importFile.commit(errnum)) {
     messages.error(importFile.leftIncomplete() ? cannotFinishImportText(format.fileName(), errnum)

@@ -16,7 +16,8 @@ namespace sorvelin {
 // When the import file cannot be created or written, one error box names it and the reason,
 // no result is reported, and an earlier import file is left as it was. A catalogue file that
 // cannot be read, or holds a line longer than `maxLineBytes`, is reported and its lines up to
-// there are converted.
+// there are converted. When a catalogue file cannot be opened or read for want of descriptors
+// or memory, that error is the only report, and an earlier import file is left as it was.
 void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
                    std::size_t maxLineBytes = machineMaxLineBytes());
 

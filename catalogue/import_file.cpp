@@ -135,10 +135,10 @@ bool ImportFile::create(std::string_view name, int& errnum) {
   // gets what new files get, 0666 less the umask or a directory's default ACL.
   if (result == 0) result = openBeside(replacing ? earlier.st_mode & 0777 : 0666);
   if (result == 0) {
-    earlier_.reset();
     if (replacing) result = takeOver(fd_.get(), earlier);
   } else if (replacing && mayOverwriteInPlace(result)) {
-    result = openAside();
+    result = reopenEarlier(earlier, result);
+    if (result == 0) result = openAside();
   }
   if (result != 0) {
     errnum = result;
@@ -161,9 +161,20 @@ int ImportFile::openEarlier(struct stat& earlier) {
   if (!S_ISREG(earlier.st_mode)) return ENXIO;
   // Opening the earlier file for writing refuses one that may not be replaced (renaming over
   // it would bypass its protection), and has another program's lease on it broken.
+  // Closed again at once, so that a conversion holds no more descriptors than it needs.
   int errnum = 0;
-  earlier_ = openRegularFile(name_, O_WRONLY, earlier, errnum, LastLink::kRefuse);
-  return earlier_ ? 0 : errnum;
+  return openRegularFile(name_, O_WRONLY, earlier, errnum, LastLink::kRefuse) ? 0 : errnum;
+}
+
+int ImportFile::reopenEarlier(const struct stat& earlier, int refusal) {
+  struct stat now {};
+  int errnum = 0;
+  earlier_ = openRegularFile(name_, O_WRONLY, now, errnum, LastLink::kRefuse);
+  if (!earlier_) return errnum;
+  // Only the file looked at is written in place, not one put under its name since.
+  if (now.st_dev == earlier.st_dev && now.st_ino == earlier.st_ino) return 0;
+  earlier_.reset();
+  return refusal;
 }
 
 bool ImportFile::mayOverwriteInPlace(int errnum) const {

@@ -60,6 +60,9 @@ class ImportFile {
  private:
   // Each returns 0 or an errno.
   int openEarlier(struct stat& earlier);
+  // Opens the earlier file `earlier` again for writing in place; `refusal` when another file
+  // has taken its name.
+  int reopenEarlier(const struct stat& earlier, int refusal);
   bool mayOverwriteInPlace(int errnum) const;
   int openBeside(mode_t mode);
   int openUnnamed(mode_t mode);

@@ -205,6 +205,20 @@ const char* FindText(const char* begin, const char* end, const char* text, std::
   return nullptr;
 }
 
+std::size_t CountLineEnds(const char* begin, const char* end) {
+  const ByteTag d;
+  const std::size_t lanes = hn::Lanes(d);
+  const std::size_t size = static_cast<std::size_t>(end - begin);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(begin);
+  const auto lineEnd = hn::Set(d, '\r');
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + lanes <= size; i += lanes)
+    count += hn::CountTrue(d, hn::Eq(hn::LoadU(d, bytes + i), lineEnd));
+  for (; i < size; ++i) count += bytes[i] == '\r';
+  return count;
+}
+
 std::int64_t Target() { return HWY_TARGET; }
 
 }  // namespace HWY_NAMESPACE
@@ -217,6 +231,7 @@ namespace sorvelin {
 HWY_EXPORT(MarkStructure);
 HWY_EXPORT(ListLines);
 HWY_EXPORT(FindText);
+HWY_EXPORT(CountLineEnds);
 HWY_EXPORT(Target);
 
 void markStructure(const char* bytes, std::size_t count, std::size_t readable,
@@ -234,6 +249,10 @@ void prefetch(const char* begin, const char* end) {
 
 const char* findText(const char* begin, const char* end, std::string_view text) {
   return HWY_DYNAMIC_DISPATCH(FindText)(begin, end, text.data(), text.size());
+}
+
+std::size_t countLineEnds(const char* begin, const char* end) {
+  return HWY_DYNAMIC_DISPATCH(CountLineEnds)(begin, end);
 }
 
 std::vector<std::int64_t> kernelTargets() { return hwy::SupportedAndGeneratedTargets(); }

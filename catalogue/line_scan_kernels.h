@@ -46,6 +46,9 @@ void prefetch(const char* begin, const char* end);
 // The first place in [begin, end) where `text` (not empty) starts and ends, or nullptr.
 const char* findText(const char* begin, const char* end, std::string_view text);
 
+// The number of CRs in [begin, end).
+std::size_t countLineEnds(const char* begin, const char* end);
+
 // The Highway targets the kernels were built for that this machine runs, best first (as long
 // as no target is forced).
 std::vector<std::int64_t> kernelTargets();

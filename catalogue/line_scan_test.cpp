@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,23 @@ TEST_F(LineScanTest, RunsOnEveryTargetItWasBuiltFor) {
   for (const std::int64_t target : targets_) {
     forceKernelTarget(target);
     EXPECT_STRNE(kernelTargetName(), "Unknown");
+  }
+}
+
+TEST_F(LineScanTest, CountsLineEndsAsCountingEachByteDoes) {
+  // Lengths around every vector size, CRs at both ends and next to each other.
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += i % 7 == 0 || i % 64 == 63 ? '\r' : char('a' + i % 26);
+  for (const std::int64_t target : targets_) {
+    forceKernelTarget(target);
+    SCOPED_TRACE(kernelTargetName());
+    for (std::size_t from : {0, 1, 7}) {
+      for (std::size_t to = from; to <= bytes.size(); ++to) {
+        const auto count = std::count(bytes.begin() + from, bytes.begin() + to, '\r');
+        ASSERT_EQ(countLineEnds(bytes.data() + from, bytes.data() + to), std::size_t(count))
+            << "bytes " << from << " to " << to;
+      }
+    }
   }
 }
 

@@ -59,7 +59,7 @@ void runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList
         if (text) appendMatchingLines(chunk, *text, results);
         return true;
       },
-      maxLineBytes);
+      maxLineBytes, results.outputFile());
 }
 
 }  // namespace sorvelin

@@ -14,7 +14,9 @@ namespace sorvelin {
 // Empties `results`, then appends every catalogue line that holds the search text as one
 // run of bytes, compared exactly, in walk order. An empty text matches every non-empty line.
 // A catalogue file that cannot be read, or holds a line longer than `maxLineBytes`, is
-// reported and searched up to there.
+// reported and searched up to there. For want of descriptors or memory the search ends
+// there with an error; the lines found before stay in `results`. The file that `results` is
+// written to is not searched but reported.
 void runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
                    MessageBox& messages, std::size_t maxLineBytes = machineMaxLineBytes());
 

@@ -1,6 +1,8 @@
 #include "line_search.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -114,6 +116,38 @@ TEST_F(LineSearchTest, MatchSpanningTheEndOfAReadBlockIsFound) {
   writeFile("a.sorv", bytes);
   EXPECT_EQ(search("NEEDLE", {"a.sorv"}),
             (Lines{"12345NEEDLE6789", std::string(block, 'y') + "NEEDLE"}));
+}
+
+// The results written to the file `name`, as the console's list writes them to standard output.
+class FileResultList : public FakeResultList {
+ public:
+  FileResultList(CallLog& log, const std::string& name) : FakeResultList(log) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0) file_ = FileIdentity{st.st_dev, st.st_ino};
+    EXPECT_TRUE(file_) << name;
+  }
+  std::optional<FileIdentity> outputFile() const override { return file_; }
+
+ private:
+  std::optional<FileIdentity> file_;
+};
+
+TEST_F(LineSearchTest, FileTheResultsGoToIsReportedAndNotSearched) {
+  writeFile("a.sorv", "a x\r\n");
+  writeFile("b.sorv", "b x\r\n");
+  writeFile("c.sorv", "c x\r\n");
+  // The same file under another name: it is known by what it is, not by its name.
+  ASSERT_EQ(::link("b.sorv", "results.txt"), 0);
+  FakeCatalogueList list({"a.sorv", "b.sorv", "c.sorv"}, log_);
+  FakeSearchText text("x", log_);
+  FileResultList results(log_, "results.txt");
+  runLineSearch(list, text, results, messages_);
+  EXPECT_EQ(results.lines, (Lines{"a x", "c x"}));
+  EXPECT_EQ(messages_.shown,
+            (std::vector<testing::Message>{
+                {"warning", R"(Cannot read catalogue file "b.sorv": input file is also the output)",
+                 ""}}));
+  EXPECT_EQ(list.selected(), 2);
 }
 
 // The block search must agree with testing each line on its own.

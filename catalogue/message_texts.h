@@ -33,5 +33,7 @@ std::string cannotWriteImportText(std::string_view name, int errnum);
 // Cannot write import file "<name>": <reason> (the file may be incomplete), for a failure while
 // the earlier file was being overwritten in place.
 std::string cannotFinishImportText(std::string_view name, int errnum);
+// The reason a catalogue file that is also where the search results go is not read.
+inline constexpr std::string_view kInputIsOutputText = "input file is also the output";
 
 }  // namespace sorvelin

@@ -1,8 +1,18 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string_view>
 
 namespace sorvelin {
+
+// Which file a descriptor or a name stands for: its device and inode.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 // The list that receives the lines a search finds, in the order they are appended.
 class ResultList {
@@ -12,6 +22,9 @@ class ResultList {
   virtual void clear() = 0;
   // Appends a copy of `line` as the last entry.
   virtual void append(std::string_view line) = 0;
+  // The file the lines are written to, when they go to one, so that a search does not read what
+  // it writes; none by default.
+  virtual std::optional<FileIdentity> outputFile() const { return std::nullopt; }
 };
 
 }  // namespace sorvelin

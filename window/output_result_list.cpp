@@ -1,5 +1,7 @@
 #include "output_result_list.h"
 
+#include <sys/stat.h>
+
 #include "write_all.h"
 
 namespace sorvelin {
@@ -9,7 +11,13 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
-OutputResultList::OutputResultList(int fd) : fd_(fd) { pending_.reserve(2 * kBlockSize); }
+OutputResultList::OutputResultList(int fd) : fd_(fd) {
+  pending_.reserve(2 * kBlockSize);
+  // Only a regular file can be among the catalogue files.
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
+    outputFile_ = FileIdentity{st.st_dev, st.st_ino};
+}
 
 void OutputResultList::clear() { pending_.clear(); }
 

@@ -19,6 +19,9 @@ class OutputResultList : public ResultList {
   // Drops the lines not yet written; those written stay written.
   void clear() override;
   void append(std::string_view line) override;
+  // The regular file that `fd` writes to, as it was when this list was made; none for a pipe,
+  // a terminal or a device.
+  std::optional<FileIdentity> outputFile() const override { return outputFile_; }
 
   // Writes what is gathered. Returns 0, or the errno of the first write that failed.
   int finish();
@@ -27,6 +30,7 @@ class OutputResultList : public ResultList {
   void write(std::string_view bytes);
 
   int fd_;
+  std::optional<FileIdentity> outputFile_;
   std::string pending_;
   int error_ = 0;
 };

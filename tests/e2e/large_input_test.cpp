@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "operation.h"
+#include "sanitizers.h"
 #include "temp_dir.h"
 
 namespace sorvelin::testing {
@@ -48,17 +49,6 @@ std::string describe(const Outcome& outcome) {
             std::to_string(std::hash<std::string>()(line)) + "\n";
   }
   return text;
-}
-
-bool builtWithAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
 }
 
 TEST(LargeInput, LineOf256MiBIsHandledInMemoryNearItsSize) {

@@ -59,7 +59,9 @@ bool drain(int fd, std::string& into) {
 
 ProgramRun runConverter(const std::vector<std::string>& arguments, Output output,
                         std::optional<rlim_t> fileSizeLimit,
-                        const std::vector<std::string>& extraEnvironment) {
+                        const std::vector<std::string>& extraEnvironment,
+                        std::optional<rlim_t> openFileLimit,
+                        const std::optional<OutputFile>& outputFile) {
   ProgramRun run;
   int outPipe[2];
   int errPipe[2];
@@ -75,6 +77,11 @@ ProgramRun runConverter(const std::vector<std::string>& arguments, Output output
   } else {
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
   }
+  if (outputFile) {
+    const int flags = O_WRONLY | O_CREAT | (outputFile->append ? O_APPEND : O_TRUNC);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile->name.c_str(), flags,
+                                     0644);
+  }
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
   if (output == Output::kClosedPipe) ::close(outPipe[0]);
 
@@ -83,6 +90,10 @@ ProgramRun runConverter(const std::vector<std::string>& arguments, Output output
   if (fileSizeLimit) {
     argv = {"/bin/sh", "-c",
             "ulimit -f " + std::to_string(*fileSizeLimit / 512) + R"( && exec "$0" "$@")"};
+  }
+  if (openFileLimit) {
+    argv = {"/bin/sh", "-c",
+            "ulimit -n " + std::to_string(*openFileLimit) + R"( && exec "$0" "$@")"};
   }
   argv.push_back(SORVELIN_CONVERTER);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
