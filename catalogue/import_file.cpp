@@ -154,11 +154,10 @@ int ImportFile::openEarlier(struct stat& earlier) {
   // as if nothing stood there, so that nobody can have a file of theirs opened, taken over or
   // written through it.
   if (::lstat(name_.c_str(), &earlier) != 0) return errno;
-  if (S_ISLNK(earlier.st_mode)) return ENOENT;
   if (S_ISDIR(earlier.st_mode)) return EISDIR;
-  // A FIFO, device or socket is never opened: ENXIO is what opening one for writing without
-  // waiting answers for a FIFO without a reader or a socket.
-  if (!S_ISREG(earlier.st_mode)) return ENXIO;
+  // So is a FIFO, a device or a socket, which is never opened: opening one could wait for its
+  // other end or reach a device.
+  if (!S_ISREG(earlier.st_mode)) return ENOENT;
   // Opening the earlier file for writing refuses one that may not be replaced (renaming over
   // it would bypass its protection), and has another program's lease on it broken.
   // Closed again at once, so that a conversion holds no more descriptors than it needs.

@@ -40,10 +40,6 @@ TEST(ImportFileFaults, FailedImportIsReportedAndLeavesWhatWasThere) {
          writeFile(name + "/inside", kEarlierImport);
        },
        std::nullopt, "Is a directory"},
-      // Opening a FIFO for writing would wait for a reader that never comes.
-      {"the CdCat import file is a FIFO", Operation::kCdCat, 3,
-       [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); }, std::nullopt,
-       "No such device or address"},
       // Far more than one buffer of import lines: writes fail while the walk is still going.
       {"the disk fills while Disclib lines are written", Operation::kDisclib, 20000, earlierFile,
        64 * 1024, "File too large"},

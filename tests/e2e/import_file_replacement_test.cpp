@@ -4,7 +4,9 @@
 // file the user may write is overwritten in place once the whole result is ready.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ext4_image.h"
@@ -160,6 +163,44 @@ TEST(ImportFileReplacement, LinkInTheImportFilesPlaceIsReplacedAndItsTargetLeftA
     EXPECT_EQ(st.st_gid, ::getegid());
     EXPECT_TRUE(readFile("import_cdcat.txt") == convertedCdCatLines(3));
     EXPECT_EQ(directoryEntries(), (Lines{"a.sorv", "import_cdcat.txt", "outside"}));
+  }
+}
+
+// A FIFO or a socket under the import file's name is replaced as a name too, never opened: a
+// FIFO would hold the conversion up until a reader came.
+TEST(ImportFileReplacement, SpecialFileInTheImportFilesPlaceIsReplaced) {
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("import_cdcat.txt", 0644), 0); }},
+      {"a socket",
+       [] {
+         const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strcpy(address.sun_path, "import_cdcat.txt");
+         ASSERT_EQ(
+             ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+             << std::strerror(errno);
+       }},
+  };
+  for (const auto& [what, make] : cases) {
+    SCOPED_TRACE(what);
+    TempWorkingDir dir;
+    writeFile("a.sorv", convertibleLines(3));
+    make();
+
+    Outcome outcome;
+    {
+      const Deadline deadline(30);
+      outcome = runOperation(Operation::kCdCat, {"a.sorv"});
+    }
+
+    EXPECT_EQ(outcome.messages, std::vector{resultMessage("0")});
+    struct stat st;
+    ASSERT_EQ(::lstat("import_cdcat.txt", &st), 0);
+    ASSERT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~currentUmask());
+    EXPECT_TRUE(readFile("import_cdcat.txt") == convertedCdCatLines(3));
+    EXPECT_EQ(directoryEntries(), (Lines{"a.sorv", "import_cdcat.txt"}));
   }
 }
 
