@@ -1,10 +1,8 @@
 #include "import_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 
 #include "leftover_temporaries.h"
 #include "regular_file.h"
+#include "temporary_name.h"
 #include "write_all.h"
 
 namespace sorvelin {
@@ -40,29 +39,6 @@ bool lacksUnnamedFiles(int errnum) {
   return errnum == EOPNOTSUPP || errnum == EISDIR || errnum == EINVAL;
 }
 
-// Six letters or digits, as mkstemp chooses them.
-std::string randomSuffix() {
-  static constexpr char kCharacters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[6];
-  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != sizeof bytes) {
-    // Without random bytes the tries still differ, by time, process and count.
-    static std::uint64_t count = 0;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t mixed =
-        (static_cast<std::uint64_t>(now.tv_nsec) ^ (++count << 32)) * 0x9E3779B97F4A7C15u ^
-        static_cast<std::uint64_t>(::getpid());
-    for (unsigned char& byte : bytes) {
-      byte = static_cast<unsigned char>(mixed);
-      mixed >>= 8;
-    }
-  }
-  std::string suffix;
-  for (const unsigned char byte : bytes) suffix += kCharacters[byte % (sizeof kCharacters - 1)];
-  return suffix;
-}
-
 // Gives a file a name beside `name` that no other file has, through `make`, which returns 0 or
 // the errno of the try (EEXIST when the name is taken), and sets `made` to it. Returns 0 or the
 // errno that ended the tries.
@@ -71,7 +47,7 @@ int makeUnderTemporaryName(const std::string& name,
                            std::string& made) {
   constexpr int kTries = 100;
   for (int i = 0; i < kTries; ++i) {
-    std::string candidate = name + "." + randomSuffix();
+    std::string candidate = temporaryNameOf(name);
     const int result = make(candidate);
     if (result == 0) made = std::move(candidate);
     if (result != EEXIST) return result;

@@ -6,27 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
+#include "temporary_name.h"
 #include "unique_fd.h"
 
 namespace sorvelin {
 namespace {
-
-constexpr std::size_t kSuffixLength = 6;
-
-bool isLetterOrDigit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-bool isTemporaryOf(std::string_view entry, std::string_view name) {
-  if (entry.size() != name.size() + 1 + kSuffixLength || !entry.starts_with(name) ||
-      entry[name.size()] != '.')
-    return false;
-  const std::string_view suffix = entry.substr(name.size() + 1);
-  return std::all_of(suffix.begin(), suffix.end(), isLetterOrDigit);
-}
 
 bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -78,7 +64,7 @@ void removeLeftoverTemporaries(const std::string& directory, std::string_view na
   if (!listing) return;
   const int fd = ::dirfd(listing);
   while (const dirent* entry = ::readdir(listing)) {
-    if (isTemporaryOf(entry->d_name, name)) removeIfLeftover(fd, entry->d_name);
+    if (isTemporaryNameOf(entry->d_name, name)) removeIfLeftover(fd, entry->d_name);
   }
   ::closedir(listing);
 }
