@@ -6,29 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "program_process.h"
+
 namespace sorvelin::testing {
-
-// Where the program's standard output goes.
-enum class Output {
-  kCaptured,    // a pipe read to the end
-  kFullDisk,    // /dev/full, where every write fails with ENOSPC
-  kClosedPipe,  // a pipe nobody reads, as after `| head` has ended
-};
-
-// What the program wrote and how it ended.
-struct ProgramRun {
-  int status = -1;  // the exit status, or 128 + the signal that ended the program
-  std::string out;
-  std::string err;
-};
 
 // Where the program keeps its settings in these tests, never those of whoever runs them.
 const std::string& configHome();
 
-// Runs the real sorvelin-converter in the working directory with `arguments`, as a user starts
-// it from a shell: standard input empty, every signal at its default action, no display to
-// reach (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed), messages in plain English, and,
-// with `fileSizeLimit`, under `ulimit -f` of that many bytes.
+// Runs the real sorvelin-converter as runConverterProcess() does; a program that cannot be run
+// fails the test and gives a run with status -1 and no output.
 ProgramRun runConverter(const std::vector<std::string>& arguments,
                         Output output = Output::kCaptured,
                         std::optional<rlim_t> fileSizeLimit = std::nullopt);
