@@ -12,7 +12,7 @@ namespace {
 [[maybe_unused]] const bool kInPlace = [] {
   const std::string error = sorvelin::testing::useDesktopFolders();
   if (!error.empty()) {
-    std::fprintf(stderr, "cannot give the test folders of its own: %s\n", error.c_str());
+    std::fprintf(stderr, "no folders of the test's own: %s\n", error.c_str());
     std::_Exit(1);
   }
   return true;
