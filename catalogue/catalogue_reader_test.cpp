@@ -231,13 +231,17 @@ TEST(CatalogueReader, FileShortenedWhileReadHandsOutOnlyTheWholeLinesThatWereInI
     ASSERT_TRUE(reader.nextChunk(chunk));
     const std::size_t firstRun = chunk.size();
     ASSERT_EQ(c.whileUsed, c.cut < firstRun);
-    if (c.whileUsed) ASSERT_EQ(::truncate("c.sorv", off_t(c.cut)), 0);
+    if (c.whileUsed) {
+      ASSERT_EQ(::truncate("c.sorv", off_t(c.cut)), 0);
+    }
     std::vector<std::string> lines;
     forEachLine(chunk, [&](std::string_view text) {
       lines.emplace_back(text);
       return true;
     });
-    if (!c.whileUsed) ASSERT_EQ(::truncate("c.sorv", off_t(c.cut)), 0);
+    if (!c.whileUsed) {
+      ASSERT_EQ(::truncate("c.sorv", off_t(c.cut)), 0);
+    }
     for (std::string& text : readAll(reader)) lines.push_back(std::move(text));
 
     // Every line that ended before the cut, or was handed out before it, and no other.

@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QLineEdit>
 #include <QListView>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -13,14 +11,17 @@
 #include "byte_list_model.h"
 #include "fakes.h"
 #include "form1.h"
+#include "qt_program_run.h"
 #include "test_working_dir.h"
 
 using sorvelin::ByteListModel;
 using sorvelin::Form1;
 using sorvelin::testing::CallLog;
 using sorvelin::testing::Message;
+using sorvelin::testing::ProgramRun;
 using sorvelin::testing::readFile;
 using sorvelin::testing::RecordingMessageBox;
+using sorvelin::testing::runConverter;
 using sorvelin::testing::TestWorkingDir;
 using sorvelin::testing::writeFile;
 
@@ -40,32 +41,6 @@ const char kCatalogueB[] =
     "D4|Bad| G:\\y|1|d\r\n"
     "A|X:\\\r\n"
     "D5|Last|H:\\z|2|e";
-
-// What a run of the program showed.
-struct Run {
-  int status = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-// Runs the program in the working directory with `arguments`, with no display to reach.
-Run runProgram(const QStringList& arguments) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    environment.remove(QString::fromLatin1(name));
-  process.setProcessEnvironment(environment);
-  process.start(QStringLiteral(SORVELIN_CONVERTER), arguments);
-  Run run;
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-    qWarning("the program did not end normally: %s", qPrintable(process.errorString()));
-    return run;
-  }
-  run.status = process.exitCode();
-  run.out = process.readAllStandardOutput();
-  run.err = process.readAllStandardError();
-  return run;
-}
 
 QByteArray bytesOf(std::string_view bytes) {
   return QByteArray(bytes.data(), qsizetype(bytes.size()));
@@ -121,16 +96,17 @@ void CommandLineMatchesWindowTest::conversionWritesWhatTheButtonWrites() {
   QVERIFY(!windowWrote.isEmpty());
   QVERIFY(QFile::remove(importFile));
 
-  const Run run = runProgram({option});
+  ProgramRun run;
+  QVERIFY(runConverter({option}, run));
   QCOMPARE(run.status, 0);
   QCOMPARE(readFile(importFile), windowWrote);
   // The window's last box is the result; every one before it is a line on standard error.
   QVERIFY(!shown.shown.empty());
   const Message& result = shown.shown.back();
   QCOMPARE(result.kind, std::string("information"));
-  QCOMPARE(run.out, bytesOf(result.text) + '\n');
-  const QList<QByteArray> errors =
-      run.err.isEmpty() ? QList<QByteArray>() : run.err.chopped(1).split('\n');
+  QCOMPARE(bytesOf(run.out), bytesOf(result.text) + '\n');
+  const QByteArray err = bytesOf(run.err);
+  const QList<QByteArray> errors = err.isEmpty() ? QList<QByteArray>() : err.chopped(1).split('\n');
   QCOMPARE(errors.size(), qsizetype(shown.shown.size() - 1));
   for (qsizetype i = 0; i < errors.size(); ++i) {
     QVERIFY2(errors[i].startsWith("sorvelin-converter: "), errors[i].constData());
@@ -162,11 +138,12 @@ void CommandLineMatchesWindowTest::searchFindsWhatTheButtonFinds() {
       windowFound += bytesOf(rows->bytesAt(row)) + "\r\n";
   }
   // The bytes the window searched for: the text in the system's code page.
-  const Run run = runProgram({"--search", text});
+  ProgramRun run;
+  QVERIFY(runConverter({"--search", text}, run));
   QCOMPARE(run.status, 0);
-  QCOMPARE(run.err, QByteArray());
-  QCOMPARE(run.out, windowFound);
-  if (text != "nowhere") QVERIFY(!run.out.isEmpty());
+  QCOMPARE(bytesOf(run.err), QByteArray());
+  QCOMPARE(bytesOf(run.out), windowFound);
+  if (text != "nowhere") QVERIFY(!run.out.empty());
 }
 
 QTEST_MAIN(CommandLineMatchesWindowTest)

@@ -42,7 +42,7 @@ struct Case {
 
 void expectRun(const Case& c, const std::vector<std::string>& environment = {}) {
   SCOPED_TRACE(c.what);
-  const ProgramRun run = runConverter(c.arguments, Output::kCaptured, std::nullopt, environment);
+  const ProgramRun run = runConverter(c.arguments, {.environment = environment});
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);

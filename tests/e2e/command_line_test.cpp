@@ -77,7 +77,7 @@ struct Case {
 };
 
 void expectRun(const Case& c) {
-  const ProgramRun run = runConverter(c.arguments, c.output);
+  const ProgramRun run = runConverter(c.arguments, {.output = c.output});
   EXPECT_EQ(run.status, c.status);
   if (c.out) {
     EXPECT_EQ(run.out, *c.out);

@@ -293,7 +293,7 @@ TEST(ImportFileRobustness, ProgramUnderAFileSizeLimitReportsItAndFails) {
   writeFile("import_cdcat.txt", kEarlierImport);
   struct stat before;
   ASSERT_EQ(::stat("import_cdcat.txt", &before), 0);
-  const ProgramRun run = runConverter({"--cdcat", dir.path()}, Output::kCaptured, 64 * 1024);
+  const ProgramRun run = runConverter({"--cdcat", dir.path()}, {.fileSizeLimit = 64 * 1024});
   EXPECT_EQ(run.status, 2) << "2 is a failure reported; 128 + 25 was SIGXFSZ";
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("Cannot write import file \"import_cdcat.txt\": File too large\n"),

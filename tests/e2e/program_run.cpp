@@ -1,169 +1,25 @@
 #include "program_run.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <string_view>
-
-extern char** environ;
+#include "test_folders.h"
 
 namespace sorvelin::testing {
 
 const std::string& configHome() {
-  static const std::string path = [] {
-    std::string pattern = std::filesystem::temp_directory_path() / "sorvelin-config-XXXXXX";
-    return ::mkdtemp(pattern.data()) ? pattern : std::string("/nonexistent");
-  }();
-  return path;
+  // Never a path that a test's clean-up could take for another folder.
+  static const std::string kNowhere = "/nonexistent";
+  const DesktopFolders& folders = desktopFolders();
+  return folders.error.empty() ? folders.configHome : kNowhere;
 }
 
-namespace {
-
-// The environment of this test, without a display to reach and with messages in plain English;
-// QT_DEBUG_PLUGINS makes a plugin that Qt loads say so on standard error.
-std::vector<std::string> programEnvironment() {
-  const std::string_view dropped[] = {
-      "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL",
-      "LANG",    "LANGUAGE",        "LC_MESSAGES",     "QT_DEBUG_PLUGINS"};
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string_view text(*entry);
-    const std::string_view name = text.substr(0, text.find('='));
-    bool keep = true;
-    for (const std::string_view drop : dropped) keep = keep && name != drop;
-    if (keep) entries.emplace_back(text);
+ProgramRun runConverter(const std::vector<std::string>& arguments, const RunOptions& options) {
+  ProgramOutcome outcome = runConverterProcess(arguments, options);
+  if (!outcome.run) {
+    ADD_FAILURE() << outcome.error;
+    return {};
   }
-  entries.emplace_back("LC_ALL=C");
-  entries.emplace_back("QT_DEBUG_PLUGINS=1");
-  entries.emplace_back("XDG_CONFIG_HOME=" + configHome());
-  return entries;
-}
-
-// Appends what `fd` holds until its writer closes it; false when it can no longer be read.
-bool drain(int fd, std::string& into) {
-  char buffer[65536];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer);
-  if (n > 0) into.append(buffer, std::size_t(n));
-  return n > 0 || (n < 0 && errno == EINTR);
-}
-
-}  // namespace
-
-ProgramRun runConverter(const std::vector<std::string>& arguments, Output output,
-                        std::optional<rlim_t> fileSizeLimit,
-                        const std::vector<std::string>& extraEnvironment,
-                        std::optional<rlim_t> openFileLimit,
-                        const std::optional<OutputFile>& outputFile) {
-  ProgramRun run;
-  int outPipe[2];
-  int errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return run;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (output == Output::kFullDisk) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-  }
-  if (outputFile) {
-    const int flags = O_WRONLY | O_CREAT | (outputFile->append ? O_APPEND : O_TRUNC);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile->name.c_str(), flags,
-                                     0644);
-  }
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-  if (output == Output::kClosedPipe) ::close(outPipe[0]);
-
-  // A limit is set as a user sets it, by the shell's ulimit, in blocks of 512 bytes.
-  std::vector<std::string> argv;
-  if (fileSizeLimit) {
-    argv = {"/bin/sh", "-c",
-            "ulimit -f " + std::to_string(*fileSizeLimit / 512) + R"( && exec "$0" "$@")"};
-  }
-  if (openFileLimit) {
-    argv = {"/bin/sh", "-c",
-            "ulimit -n " + std::to_string(*openFileLimit) + R"( && exec "$0" "$@")"};
-  }
-  argv.push_back(SORVELIN_CONVERTER);
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argvPointers;
-  for (std::string& argument : argv) argvPointers.push_back(argument.data());
-  argvPointers.push_back(nullptr);
-  std::vector<std::string> environment = programEnvironment();
-  for (const std::string& extra : extraEnvironment) {
-    const std::size_t equals = extra.find('=');
-    if (equals == std::string::npos) {
-      ADD_FAILURE() << "not NAME=value: " << extra;
-      continue;
-    }
-    const std::string_view name = std::string_view(extra).substr(0, equals + 1);
-    std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(name); });
-    environment.push_back(extra);
-  }
-  std::vector<char*> environmentPointers;
-  for (std::string& entry : environment) environmentPointers.push_back(entry.data());
-  environmentPointers.push_back(nullptr);
-
-  // Every signal at its default action, as a shell starts a program: a signal this process
-  // ignores (as the program's own set-up ignores SIGXFSZ) would otherwise stay ignored.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all;
-  sigfillset(&all);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argvPointers[0], &actions, &attributes,
-                                    argvPointers.data(), environmentPointers.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
-    if (output != Output::kClosedPipe) ::close(outPipe[0]);
-    ::close(errPipe[0]);
-    return run;
-  }
-
-  // Both pipes at once, so that the program never waits on a full one.
-  pollfd fds[2] = {{output == Output::kClosedPipe ? -1 : outPipe[0], POLLIN, 0},
-                   {errPipe[0], POLLIN, 0}};
-  std::string* into[2] = {&run.out, &run.err};
-  int open = (fds[0].fd >= 0) + 1;
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      if (!drain(fds[i].fd, *into[i])) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (const pollfd& fd : fds)
-    if (fd.fd >= 0) ::close(fd.fd);
-
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+  return std::move(*outcome.run);
 }
 
 }  // namespace sorvelin::testing

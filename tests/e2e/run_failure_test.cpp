@@ -127,8 +127,7 @@ TEST(RunFailure, ProgramWithNoDescriptorLeftFailsWithOneErrorAndStatus2) {
     writeCatalogues();
     std::set<int> inherited = openDescriptors(true);
     inherited.insert({0, 1, 2});
-    const ProgramRun run =
-        runConverter({option}, Output::kCaptured, std::nullopt, {}, limitLeaving(inherited, 1));
+    const ProgramRun run = runConverter({option}, {.openFileLimit = limitLeaving(inherited, 1)});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "") << "no result";
     EXPECT_EQ(run.err, "sorvelin-converter: " + kTooManyOpenFiles + "\n");

@@ -29,8 +29,7 @@ TEST(SearchOutput, CatalogueFileThatIsTheOutputIsReportedAndNotRead) {
     TempWorkingDir dir;
     writeFile("a.sorv", a);
     writeFile("b.sorv", b);
-    const ProgramRun run = runConverter({"--search", "Holiday"}, Output::kCaptured, std::nullopt,
-                                        {}, std::nullopt, c.output);
+    const ProgramRun run = runConverter({"--search", "Holiday"}, {.outputFile = c.output});
     EXPECT_EQ(run.status, 1) << "a catalogue file was not read";
     EXPECT_EQ(run.err, "sorvelin-converter: Cannot read catalogue file \"" + c.output.name +
                            "\": input file is also the output\n");

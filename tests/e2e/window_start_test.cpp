@@ -25,7 +25,7 @@ struct Case {
 // One line naming the place and Qt's reason, with the hint, and status 2.
 void expectCannotOpen(const Case& c) {
   SCOPED_TRACE(c.what);
-  const ProgramRun run = runConverter(c.arguments, Output::kCaptured, std::nullopt, c.environment);
+  const ProgramRun run = runConverter(c.arguments, {.environment = c.environment});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   const std::string head = kPrefix + c.place + ": ";

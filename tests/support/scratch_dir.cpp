@@ -26,15 +26,19 @@ ScratchWorkingDir::ScratchWorkingDir() {
 ScratchWorkingDir::~ScratchWorkingDir() {
   std::error_code ignored;
   if (!previous_.empty()) fs::current_path(previous_, ignored);
-  if (path_.empty()) return;
+  if (!path_.empty()) removeTree(path_);
+}
+
+void removeTree(const std::string& path) {
+  std::error_code ignored;
   // Tests may leave entries without permissions behind; give them back first.
   for (const auto& entry : fs::recursive_directory_iterator(
-           path_, fs::directory_options::skip_permission_denied, ignored)) {
+           path, fs::directory_options::skip_permission_denied, ignored)) {
     if (!entry.is_symlink(ignored))
       fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(path_, ignored);
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path, ignored);
 }
 
 bool writeFileBytes(const std::string& name, std::string_view bytes) {

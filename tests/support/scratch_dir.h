@@ -26,6 +26,10 @@ class ScratchWorkingDir {
   std::string error_;
 };
 
+// Removes the directory `path` with all it holds, whatever permissions or undecodable names
+// were left in it; reports nothing.
+void removeTree(const std::string& path);
+
 // Writes `bytes` to `name` (bytes of a name relative to the working directory), replacing it.
 bool writeFileBytes(const std::string& name, std::string_view bytes);
 // The whole content of `name`, or nullopt when it cannot be read.

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "test_folders.h"
 
 namespace sorvelin::testing {
 namespace {
@@ -22,10 +25,17 @@ void runUnprivileged(const std::function<void()>& body) {
     body();
     return;
   }
+  // Made here, so that they go when this process ends: the child leaves them behind.
+  ASSERT_EQ(desktopFolders().error, "");
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0) << "fork: " << std::strerror(errno);
   if (pid == 0) {
+    if (const std::string error = useDesktopFoldersOf(kNobody, kNobody); !error.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::fflush(nullptr);
+      ::_exit(1);
+    }
     if (::chown(".", kNobody, kNobody) != 0 || ::setgroups(0, nullptr) != 0 ||
         ::setresgid(kNobody, kNobody, kNobody) != 0 ||
         ::setresuid(kNobody, kNobody, kNobody) != 0) {

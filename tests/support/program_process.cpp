@@ -1,0 +1,172 @@
+#include "program_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "test_folders.h"
+
+extern char** environ;
+
+namespace sorvelin::testing {
+namespace {
+
+// Copied as the process starts: a child that has become another user may no longer reach the
+// build tree (under a home folder of mode 0700, say), nor make the copy in a folder of root's.
+const ProgramCopy& converter() {
+  static const ProgramCopy copy = copyForEveryUser(SORVELIN_CONVERTER);
+  return copy;
+}
+[[maybe_unused]] const bool kCopiedAtStart = (converter(), true);
+
+// The environment of this test, without a display to reach, with messages in plain English and
+// with the test's own desktop folders; QT_DEBUG_PLUGINS makes a plugin that Qt loads say so on
+// standard error.
+std::vector<std::string> programEnvironment(const DesktopFolders& folders) {
+  const std::string_view dropped[] = {
+      "DISPLAY",       "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",  "LC_ALL",          "LANG",
+      "LANGUAGE",      "LC_MESSAGES",     "QT_DEBUG_PLUGINS", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+      "XDG_DATA_HOME", "XDG_STATE_HOME",  "XDG_RUNTIME_DIR"};
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool keep = true;
+    for (const std::string_view drop : dropped) keep = keep && name != drop;
+    if (keep) entries.emplace_back(text);
+  }
+  entries.emplace_back("LC_ALL=C");
+  entries.emplace_back("QT_DEBUG_PLUGINS=1");
+  entries.insert(entries.end(), folders.environment.begin(), folders.environment.end());
+  return entries;
+}
+
+// Appends what `fd` holds until its writer closes it; false when it can no longer be read.
+bool drain(int fd, std::string& into) {
+  char buffer[65536];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n > 0) into.append(buffer, std::size_t(n));
+  return n > 0 || (n < 0 && errno == EINTR);
+}
+
+}  // namespace
+
+ProgramOutcome runConverterProcess(const std::vector<std::string>& arguments,
+                                   const RunOptions& options) {
+  const Output output = options.output;
+  ProgramOutcome outcome;
+  const DesktopFolders& folders = desktopFolders();
+  if (!converter().error.empty() || !folders.error.empty()) {
+    outcome.error = converter().error.empty() ? folders.error : converter().error;
+    return outcome;
+  }
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    outcome.error = std::string("pipe: ") + std::strerror(errno);
+    return outcome;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (output == Output::kFullDisk) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  }
+  if (const std::optional<OutputFile>& file = options.outputFile) {
+    const int flags = O_WRONLY | O_CREAT | (file->append ? O_APPEND : O_TRUNC);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, file->name.c_str(), flags, 0644);
+  }
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  for (const int fd : options.closedDescriptors) posix_spawn_file_actions_addclose(&actions, fd);
+  if (output == Output::kClosedPipe) ::close(outPipe[0]);
+
+  // Limits are set as a user sets them, by the shell's ulimit (-f in blocks of 512 bytes).
+  std::string limits;
+  if (options.fileSizeLimit)
+    limits += "ulimit -f " + std::to_string(*options.fileSizeLimit / 512) + " && ";
+  if (options.openFileLimit)
+    limits += "ulimit -n " + std::to_string(*options.openFileLimit) + " && ";
+  std::vector<std::string> argv = options.launcher;
+  if (!limits.empty()) argv.insert(argv.end(), {"/bin/sh", "-c", limits + R"(exec "$0" "$@")"});
+  argv.push_back(converter().path);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argvPointers;
+  for (std::string& argument : argv) argvPointers.push_back(argument.data());
+  argvPointers.push_back(nullptr);
+  std::vector<std::string> environment = programEnvironment(folders);
+  for (const std::string& entry : options.environment) {
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string::npos) {
+      outcome.error = "not NAME=value: " + entry;
+      return outcome;
+    }
+    const std::string_view name = std::string_view(entry).substr(0, equals + 1);
+    std::erase_if(environment, [&](const std::string& kept) { return kept.starts_with(name); });
+    environment.push_back(entry);
+  }
+  std::vector<char*> environmentPointers;
+  for (std::string& entry : environment) environmentPointers.push_back(entry.data());
+  environmentPointers.push_back(nullptr);
+
+  // Every signal at its default action, as a shell starts a program: a signal this process
+  // ignores (as the program's own set-up ignores SIGXFSZ) would otherwise stay ignored.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, argvPointers[0], &actions, &attributes,
+                                     argvPointers.data(), environmentPointers.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (spawned != 0) {
+    outcome.error = "cannot start " + argv[0] + ": " + std::strerror(spawned);
+    if (output != Output::kClosedPipe) ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    return outcome;
+  }
+
+  // Both pipes at once, so that the program never waits on a full one.
+  ProgramRun& run = outcome.run.emplace();
+  pollfd fds[2] = {{output == Output::kClosedPipe ? -1 : outPipe[0], POLLIN, 0},
+                   {errPipe[0], POLLIN, 0}};
+  std::string* into[2] = {&run.out, &run.err};
+  int open = (fds[0].fd >= 0) + 1;
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      if (!drain(fds[i].fd, *into[i])) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& fd : fds)
+    if (fd.fd >= 0) ::close(fd.fd);
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return outcome;
+}
+
+}  // namespace sorvelin::testing
