@@ -96,15 +96,14 @@ int runProgram(int& argc, char** argv, WindowStart startWindow) {
     if (!acceptCodePage(*line, codePage)) return kExitFailure;
     return runConsoleTask(*line, codePage.page);
   }
-  if (!startWindow) {
-    printDiagnostic("this build has no window; --cdcat, --disclib and --search work without one");
-    return kExitFailure;
-  }
   const std::string places = windowPlaces(*line);
   if (places.empty()) {
-    printDiagnostic(
-        "the window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY); --cdcat, --disclib "
-        "and --search work without one");
+    printDiagnostic("the window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY); " +
+                    consoleOptionsText("and") + " work without one");
+    return kExitFailure;
+  }
+  if (!startWindow) {
+    printDiagnostic("this build has no window; " + consoleOptionsText("and") + " work without one");
     return kExitFailure;
   }
   return startWindow(argc > 0 ? argv[0] : std::string(kProgramName), *line, places, codePage);
