@@ -41,7 +41,7 @@ std::string consoleOptionsText(std::string_view conjunction);
 
 // What --help prints: how to call the program, and every option and argument, Qt's apart.
 std::string helpText();
-// What --version prints: "sorvelin-converter 1.0" and a line end.
+// What --version prints: "sorvelin-converter", the version (kVersion) and a line end.
 std::string versionText();
 // The line that follows a bad option's message on standard error.
 std::string usageHintText();
