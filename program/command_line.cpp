@@ -11,19 +11,28 @@
 namespace sorvelin {
 namespace {
 
+// The import formats' options, "--cdcat", "--disclib"..., each followed by `separator`.
+std::string formatOptions(std::string_view separator) {
+  std::string text;
+  for (const ImportFormatEntry& entry : importFormats()) {
+    text += "--";
+    text += entry.optionName;
+    text += separator;
+  }
+  return text;
+}
+
 // How to call the program, the first lines of --help.
 std::string synopsis() {
-  std::string formats;
-  for (const ImportFormatEntry& entry : importFormats())
-    formats += "--" + std::string(entry.optionName) + " | ";
-  return "Usage: sorvelin-converter [--codepage <name>] [--choose-folder] [folder | "
-         "catalogue-file]\n"
-         "       sorvelin-converter " +
-         formats +
-         "--search <text> [--codepage <name>]\n"
-         "                          [folder | catalogue-file]\n"
-         "Opens the window on the disc catalogues (*.sorv) of a folder, or converts or searches\n"
-         "them without a window. The folder is the current directory unless one is given.\n";
+  constexpr std::string_view kWindowUsage =
+      "Usage: sorvelin-converter [--codepage <name>] [--choose-folder] [folder | catalogue-file]\n";
+  constexpr std::string_view kConsoleUsage =
+      "--search <text> [--codepage <name>]\n"
+      "                          [folder | catalogue-file]\n"
+      "Opens the window on the disc catalogues (*.sorv) of a folder, or converts or searches\n"
+      "them without a window. The folder is the current directory unless one is given.\n";
+  return std::string(kWindowUsage) + "       sorvelin-converter " + formatOptions(" | ") +
+         std::string(kConsoleUsage);
 }
 
 // Every argument is decoded one character per byte (Latin-1), so that option names, which are
@@ -233,10 +242,8 @@ std::optional<std::string> qtOptionValue(const CommandLine& line, std::string_vi
 }
 
 std::string consoleOptionsText(std::string_view conjunction) {
-  std::string text;
-  for (const ImportFormatEntry& entry : importFormats())
-    text += "--" + std::string(entry.optionName) + ", ";
-  text.resize(text.size() - 2);
+  std::string text = formatOptions(", ");
+  text.resize(text.size() - 2);  // the last separator
   return text + " " + std::string(conjunction) + " --search";
 }
 
