@@ -24,9 +24,8 @@ void buildLines(benchmark::State& state, const ImportFormat& format) {
   for (auto _ : state) {
     for (const std::string_view text : lines) {
       CatalogueLine line;
-      const LineOutcome outcome = parseCatalogueLine(text, line)
-                                      ? format.appendImportLine(line, out)
-                                      : LineOutcome::kNotConvertible;
+      parseCatalogueLine(text, line);
+      const LineOutcome outcome = format.appendImportLine(line, out);
       if (outcome == LineOutcome::kNotConvertible) {
         ++unconverted;
         continue;

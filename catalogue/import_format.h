@@ -25,16 +25,19 @@ class ImportFormat {
   // Bare name of the import file, created in the working directory.
   virtual std::string_view fileName() const = 0;
 
-  // Appends the import line for `line`, without a line end, to `out`, and says how it went.
+  // Appends the import line for `line`, without a line end, to `out`, and says how it went; a
+  // line without a first bar or a drive marker is kNotConvertible, with nothing appended.
   LineOutcome appendImportLine(const CatalogueLine& line, ImportBuffer& out) const {
+    if (!line.hasBarAndDriveMarker()) return LineOutcome::kNotConvertible;
     return buildImportLine(line, out);
   }
   LineOutcome appendImportLine(const CatalogueLine& line, std::string& out) const {
     ImportBuffer buffer(out);
-    return buildImportLine(line, buffer);
+    return appendImportLine(line, buffer);
   }
 
  private:
+  // As appendImportLine(), for a line that has a first bar and a drive marker.
   virtual LineOutcome buildImportLine(const CatalogueLine& line, ImportBuffer& out) const = 0;
 };
 

@@ -14,9 +14,7 @@ template <class AfterLine>
 bool convertLines(LineScanner& scanner, std::string_view chunk, const ImportFormat& format,
                   ImportBuffer& out, AfterLine&& afterLine) {
   return scanner.forEachLine(chunk, [&](const CatalogueLine& line) {
-    const LineOutcome outcome = line.hasBarAndDriveMarker() ? format.appendImportLine(line, out)
-                                                            : LineOutcome::kNotConvertible;
-    return afterLine(outcome);
+    return afterLine(format.appendImportLine(line, out));
   });
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "command_line.h"
 #include "diagnostic.h"
 #include "exit_status.h"
 
@@ -50,8 +51,8 @@ QString asClause(const QString& text) {
       reasons << asClause(message.text);
   if (reasons.isEmpty()) reasons << asClause(fatal);
   printDiagnostic("cannot open the window: " + start.where + ": " +
-                  reasons.join(QStringLiteral("; ")).toLocal8Bit().toStdString() +
-                  "; --cdcat, --disclib and --search work without a display");
+                  reasons.join(QStringLiteral("; ")).toLocal8Bit().toStdString() + "; " +
+                  consoleOptionsText("and") + " work without a display");
   // Qt is halfway through starting: nothing of it is to run on the way out.
   ::_exit(kExitFailure);
 }

@@ -13,9 +13,8 @@
 #include "byte_list_model.h"
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
-#include "cdcat_format.h"
 #include "conversion_run.h"
-#include "disclib_format.h"
+#include "import_formats.h"
 #include "line_edit_search_text.h"
 #include "line_search.h"
 #include "missing_character_text.h"
@@ -48,15 +47,20 @@ class PushButton : public QPushButton {
   }
 };
 
-QPushButton* createButton(QWidget* parent, const char* name, const char* caption,
+QPushButton* createButton(QWidget* parent, const char* name, std::string_view caption,
                           const QRect& rect) {
-  auto* button = new PushButton(QString::fromLatin1(caption), parent);
+  auto* button = new PushButton(fromSetting(caption), parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(rect);
   // Outside a dialog no button is a default button; say so, so that Enter in the search text
   // or a list never presses one.
   button->setAutoDefault(false);
   return button;
+}
+
+// The import format a conversion button writes; the window has a button for each of these.
+const ImportFormatEntry& buttonFormat(std::string_view optionName) {
+  return *findImportFormat(optionName);
 }
 
 QListView* createList(QWidget* parent, const char* name, const char* accessibleName,
@@ -117,9 +121,9 @@ void Form1::createControls(const CodePage& page) {
       createList(this, "datei1", "Catalogue files", catalogueNames_, QRect(560, 48, 153, 238));
 
   disclibButton_ =
-      createButton(this, "Command2", "Convert to Disclib Importfile", QRect(8, 296, 233, 33));
+      createButton(this, "Command2", buttonFormat("disclib").buttonCaption, QRect(8, 296, 233, 33));
   cdcatButton_ =
-      createButton(this, "Command3", "Convert to CdCat Importfile", QRect(248, 296, 233, 33));
+      createButton(this, "Command3", buttonFormat("cdcat").buttonCaption, QRect(248, 296, 233, 33));
   aboutButton_ = createButton(this, "Command4", "About", QRect(488, 296, 225, 33));
 
   setTabOrder(searchTextEdit_, searchButton_);
@@ -148,9 +152,13 @@ void Form1::search() {
   resultRows_->flush();
 }
 
-void Form1::convertToDisclib() { runConversion(*catalogueFiles_, *messages_, DisclibFormat()); }
+void Form1::convertToDisclib() {
+  runConversion(*catalogueFiles_, *messages_, buttonFormat("disclib").format);
+}
 
-void Form1::convertToCdCat() { runConversion(*catalogueFiles_, *messages_, CdCatFormat()); }
+void Form1::convertToCdCat() {
+  runConversion(*catalogueFiles_, *messages_, buttonFormat("cdcat").format);
+}
 
 void Form1::about() { messages_->information(aboutText(), settings::kWindowCaption); }
 

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <string>
 
+#include "app_icon.h"
+#include "application_start.h"
+#include "diagnostic.h"
 #include "exit_status.h"
 #include "form1.h"
 #include "qt_message_box.h"
@@ -27,6 +30,17 @@ int runWindow(const CommandLine& line, const FolderChooser& chooser,
   if (codePage.unusableName) QtMessageBox(&form).warning(unusableCodePageText(codePage));
   if (!codePage.notRemembered.empty()) QtMessageBox(&form).warning(notRememberedText(codePage));
   return QApplication::exec();
+}
+
+int startWindow(const std::string& programName, const CommandLine& line, const std::string& places,
+                const CodePageChoice& codePage) {
+  // Qt is given only its own options, in its own form: the folder and the program's options
+  // are never taken for Qt's.
+  WindowApplication application(programName, line.qtArguments, places);
+  application.app().setWindowIcon(applicationIcon());
+  application.app().setDesktopFileName(
+      QString::fromLatin1(kProgramName.data(), qsizetype(kProgramName.size())));
+  return runWindow(line, chooseFolderWithDialog, codePage);
 }
 
 }  // namespace sorvelin

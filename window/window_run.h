@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "catalogue_code_page.h"
 #include "command_line.h"
 #include "folder_chooser.h"
@@ -15,5 +17,11 @@ namespace sorvelin {
 // QApplication.
 int runWindow(const CommandLine& line, const FolderChooser& chooser,
               const CodePageChoice& codePage);
+
+// The window as the program starts it (a WindowStart, see program.h): the application object on
+// Qt's options of `line`, with the program's icon and desktop name, then runWindow() with the
+// desktop's folder chooser.
+int startWindow(const std::string& programName, const CommandLine& line, const std::string& places,
+                const CodePageChoice& codePage);
 
 }  // namespace sorvelin

@@ -75,7 +75,7 @@ TEST(LargeInput, LineOf256MiBIsHandledInMemoryNearItsSize) {
     }
 
     const std::size_t grown = run.peakBytes - std::min(run.peakBytes, run.startBytes);
-    std::printf("%s: peak %zu MiB, %zu MiB above the start\n", operationName(operation),
+    std::printf("%s: peak %zu MiB, %zu MiB above the start\n", operationName(operation).c_str(),
                 run.peakBytes / kMiB, grown / kMiB);
     if (builtWithAddressSanitizer()) {
       std::printf(

@@ -1,11 +1,27 @@
 #include "operation.h"
 
-#include "cdcat_format.h"
 #include "conversion_run.h"
-#include "disclib_format.h"
+#include "import_formats.h"
 #include "line_search.h"
 
 namespace sorvelin::testing {
+namespace {
+
+// The import format of a conversion, as the program's table of formats has it; null for the
+// search.
+const ImportFormatEntry* importFormatOf(Operation operation) {
+  switch (operation) {
+    case Operation::kCdCat:
+      return findImportFormat("cdcat");
+    case Operation::kDisclib:
+      return findImportFormat("disclib");
+    case Operation::kSearch:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 Outcome runOperation(Operation operation, std::vector<std::string> names,
                      const std::string& searchText, std::size_t maxLineBytes) {
@@ -13,52 +29,27 @@ Outcome runOperation(Operation operation, std::vector<std::string> names,
   FakeCatalogueList list(std::move(names), log);
   RecordingMessageBox messages(log);
   Outcome outcome;
-  switch (operation) {
-    case Operation::kCdCat: {
-      const CdCatFormat format;
-      runConversion(list, messages, format, maxLineBytes);
-      break;
-    }
-    case Operation::kDisclib: {
-      const DisclibFormat format;
-      runConversion(list, messages, format, maxLineBytes);
-      break;
-    }
-    case Operation::kSearch: {
-      FakeSearchText text(searchText, log);
-      FakeResultList results(log);
-      runLineSearch(list, text, results, messages, maxLineBytes);
-      outcome.results = std::move(results.lines);
-      break;
-    }
+  if (const ImportFormatEntry* format = importFormatOf(operation)) {
+    runConversion(list, messages, format->format, maxLineBytes);
+  } else {
+    FakeSearchText text(searchText, log);
+    FakeResultList results(log);
+    runLineSearch(list, text, results, messages, maxLineBytes);
+    outcome.results = std::move(results.lines);
   }
   outcome.messages = std::move(messages.shown);
   outcome.selectedAfter = list.selected();
   return outcome;
 }
 
-const char* operationName(Operation operation) {
-  switch (operation) {
-    case Operation::kCdCat:
-      return "CdCat conversion";
-    case Operation::kDisclib:
-      return "Disclib conversion";
-    case Operation::kSearch:
-      return "line search";
-  }
-  return "?";
+std::string operationName(Operation operation) {
+  const ImportFormatEntry* format = importFormatOf(operation);
+  return format ? std::string(format->name) + " conversion" : "line search";
 }
 
 std::string importFileName(Operation operation) {
-  switch (operation) {
-    case Operation::kCdCat:
-      return "import_cdcat.txt";
-    case Operation::kDisclib:
-      return "import_disclib.txt";
-    case Operation::kSearch:
-      break;
-  }
-  return "";
+  const ImportFormatEntry* format = importFormatOf(operation);
+  return format ? std::string(format->fileName()) : "";
 }
 
 Message resultMessage(std::string_view count) {

@@ -30,7 +30,7 @@ Outcome runOperation(Operation operation, std::vector<std::string> names,
                      const std::string& searchText = "",
                      std::size_t maxLineBytes = machineMaxLineBytes());
 
-const char* operationName(Operation operation);
+std::string operationName(Operation operation);
 // Name of the import file the operation writes; empty for the search.
 std::string importFileName(Operation operation);
 

@@ -4,11 +4,9 @@
 
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
-#include "cdcat_format.h"
 #include "console_message_box.h"
 #include "conversion_run.h"
 #include "diagnostic.h"
-#include "disclib_format.h"
 #include "exit_status.h"
 #include "fixed_search_text.h"
 #include "line_search.h"
@@ -43,11 +41,8 @@ int runConsoleTask(const CommandLine& line, const CodePage& page) {
   ConsoleMessageBox messages;
   int outputError = 0;
   switch (line.task) {
-    case Task::kCdCat:
-      runConversion(list, messages, CdCatFormat());
-      break;
-    case Task::kDisclib:
-      runConversion(list, messages, DisclibFormat());
+    case Task::kConvert:
+      runConversion(list, messages, line.importFormat->format);
       break;
     case Task::kSearch: {
       OutputResultList results(STDOUT_FILENO);

@@ -6,19 +6,34 @@
 #include <string_view>
 
 #include "diagnostic.h"
+#include "sorvelin_version.h"
 
 namespace sorvelin {
 namespace {
 
-constexpr std::string_view kVersion = "1.0";
+// The import formats' options, "--cdcat", "--disclib"..., each followed by `separator`.
+std::string formatOptions(std::string_view separator) {
+  std::string text;
+  for (const ImportFormatEntry& entry : importFormats()) {
+    text += "--";
+    text += entry.optionName;
+    text += separator;
+  }
+  return text;
+}
 
 // How to call the program, the first lines of --help.
-constexpr std::string_view kSynopsis =
-    "Usage: sorvelin-converter [--codepage <name>] [--choose-folder] [folder | catalogue-file]\n"
-    "       sorvelin-converter --cdcat | --disclib | --search <text> [--codepage <name>]\n"
-    "                          [folder | catalogue-file]\n"
-    "Opens the window on the disc catalogues (*.sorv) of a folder, or converts or searches\n"
-    "them without a window. The folder is the current directory unless one is given.\n";
+std::string synopsis() {
+  constexpr std::string_view kWindowUsage =
+      "Usage: sorvelin-converter [--codepage <name>] [--choose-folder] [folder | catalogue-file]\n";
+  constexpr std::string_view kConsoleUsage =
+      "--search <text> [--codepage <name>]\n"
+      "                          [folder | catalogue-file]\n"
+      "Opens the window on the disc catalogues (*.sorv) of a folder, or converts or searches\n"
+      "them without a window. The folder is the current directory unless one is given.\n";
+  return std::string(kWindowUsage) + "       sorvelin-converter " + formatOptions(" | ") +
+         std::string(kConsoleUsage);
+}
 
 // Every argument is decoded one character per byte (Latin-1), so that option names, which are
 // ASCII, parse as usual and every value comes back byte for byte through toBytes().
@@ -78,18 +93,22 @@ void takeLongOptionsAfterOneDash(QCommandLineParser& parser) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 }
 
-// The program's options; one more is one more member here and one more line in addTo().
+// The option of the import format `entry`.
+QCommandLineOption formatOption(const ImportFormatEntry& entry) {
+  return QCommandLineOption(fromBytes(entry.optionName),
+                            QStringLiteral("Convert the catalogues into ") +
+                                fromBytes(entry.fileName()) +
+                                QStringLiteral(" in the folder, without a window."));
+}
+
+// The program's options; one more is one more member here and one more line in addTo(). The
+// import formats' come from their table.
 struct Options {
   QCommandLineOption chooseFolder{
       QStringLiteral("choose-folder"),
       QStringLiteral("With no folder or catalogue file given, first ask for the folder with the "
                      "desktop's folder chooser, opening at the last folder chosen.")};
-  QCommandLineOption cdcat{QStringLiteral("cdcat"),
-                           QStringLiteral("Convert the catalogues into import_cdcat.txt in the "
-                                          "folder, without a window.")};
-  QCommandLineOption disclib{QStringLiteral("disclib"),
-                             QStringLiteral("Convert the catalogues into import_disclib.txt in "
-                                            "the folder, without a window.")};
+  std::vector<QCommandLineOption> formats;  // in the order of importFormats()
   QCommandLineOption search{
       QStringLiteral("search"),
       QStringLiteral("Write every catalogue line that holds <text>, compared byte for byte, to "
@@ -107,9 +126,14 @@ struct Options {
   QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                              QStringLiteral("Print the program's version and exit.")};
 
+  Options() {
+    for (const ImportFormatEntry& entry : importFormats()) formats.push_back(formatOption(entry));
+  }
+
   void addTo(QCommandLineParser& parser) const {
-    for (const QCommandLineOption* option :
-         {&chooseFolder, &cdcat, &disclib, &search, &codePage, &help, &version})
+    parser.addOption(chooseFolder);
+    for (const QCommandLineOption& format : formats) parser.addOption(format);
+    for (const QCommandLineOption* option : {&search, &codePage, &help, &version})
       parser.addOption(*option);
     parser.addPositionalArgument(
         QStringLiteral("folder"),
@@ -122,8 +146,9 @@ struct Options {
 int modesGiven(const QCommandLineParser& parser, const Options& options) {
   int count = 0;
   for (const QString& name : parser.optionNames()) {
-    for (const QCommandLineOption* mode : {&options.cdcat, &options.disclib, &options.search})
-      if (mode->names().contains(name)) ++count;
+    for (const QCommandLineOption& format : options.formats)
+      if (format.names().contains(name)) ++count;
+    if (options.search.names().contains(name)) ++count;
   }
   return count;
 }
@@ -162,18 +187,21 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     }
   }
   if (modesGiven(parser, options) > 1) {
-    error = "give only one of --cdcat, --disclib and --search";
+    error = "give only one of " + consoleOptionsText("and");
     return std::nullopt;
   }
-  if (parser.isSet(options.cdcat)) line.task = Task::kCdCat;
-  if (parser.isSet(options.disclib)) line.task = Task::kDisclib;
+  for (std::size_t i = 0; i < options.formats.size(); ++i) {
+    if (!parser.isSet(options.formats[i])) continue;
+    line.task = Task::kConvert;
+    line.importFormat = &importFormats()[i];
+  }
   if (parser.isSet(options.search)) {
     line.task = Task::kSearch;
     line.searchText = toBytes(parser.value(options.search));
   }
   line.chooseFolder = parser.isSet(options.chooseFolder);
   if (line.chooseFolder && line.task != Task::kWindow) {
-    error = "--choose-folder is for the window; it does not go with --cdcat, --disclib or --search";
+    error = "--choose-folder is for the window; it does not go with " + consoleOptionsText("or");
     return std::nullopt;
   }
   // In the form Qt itself takes them, whichever form they were given in ("--style=Fusion").
@@ -181,7 +209,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     if (!parser.isSet(option)) continue;
     const std::string name = "-" + toBytes(option.names().first());
     if (line.task != Task::kWindow) {
-      error = name + " is for the window; it does not go with --cdcat, --disclib or --search";
+      error = name + " is for the window; it does not go with " + consoleOptionsText("or");
       return std::nullopt;
     }
     if (option.valueName().isEmpty()) {
@@ -213,6 +241,12 @@ std::optional<std::string> qtOptionValue(const CommandLine& line, std::string_vi
   return value;
 }
 
+std::string consoleOptionsText(std::string_view conjunction) {
+  std::string text = formatOptions(", ");
+  text.resize(text.size() - 2);  // the last separator
+  return text + " " + std::string(conjunction) + " --search";
+}
+
 std::string helpText() {
   const Options options;
   QCommandLineParser parser;
@@ -221,7 +255,7 @@ std::string helpText() {
   // The parser's own first line names no program without an application object; ours does.
   const std::string parsers = parser.helpText().toStdString();
   const std::size_t firstLineEnd = parsers.find('\n');
-  std::string text(kSynopsis);
+  std::string text = synopsis();
   if (firstLineEnd != std::string::npos) text += parsers.substr(firstLineEnd + 1);
 
   // Qt's options apart, from a parser of their own: only its list of options.

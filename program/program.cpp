@@ -2,23 +2,18 @@
 
 #include <unistd.h>
 
-#include <QApplication>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-#include "app_icon.h"
-#include "application_start.h"
 #include "catalogue_code_page.h"
 #include "command_line.h"
 #include "console_run.h"
 #include "diagnostic.h"
 #include "exit_status.h"
-#include "folder_chooser.h"
 #include "start_folder.h"
-#include "window_run.h"
 #include "write_all.h"
 
 namespace sorvelin {
@@ -72,7 +67,7 @@ bool acceptCodePage(const CommandLine& line, const CodePageChoice& codePage) {
 
 }  // namespace
 
-int runProgram(int& argc, char** argv) {
+int runProgram(int& argc, char** argv, WindowStart startWindow) {
   // The locale a QApplication would set, so that messages read the same without a window.
   std::setlocale(LC_ALL, "");
   // A write to a closed pipe is to fail with EPIPE, reported as a failure, rather than end
@@ -103,20 +98,15 @@ int runProgram(int& argc, char** argv) {
   }
   const std::string places = windowPlaces(*line);
   if (places.empty()) {
-    printDiagnostic(
-        "the window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY); --cdcat, --disclib "
-        "and --search work without one");
+    printDiagnostic("the window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY); " +
+                    consoleOptionsText("and") + " work without one");
     return kExitFailure;
   }
-
-  // Qt is given only its own options, in its own form: the folder and the program's options
-  // are never taken for Qt's.
-  WindowApplication application(argc > 0 ? argv[0] : std::string(kProgramName), line->qtArguments,
-                                places);
-  application.app().setWindowIcon(applicationIcon());
-  application.app().setDesktopFileName(
-      QString::fromLatin1(kProgramName.data(), qsizetype(kProgramName.size())));
-  return runWindow(*line, chooseFolderWithDialog, codePage);
+  if (!startWindow) {
+    printDiagnostic("this build has no window; " + consoleOptionsText("and") + " work without one");
+    return kExitFailure;
+  }
+  return startWindow(argc > 0 ? argv[0] : std::string(kProgramName), *line, places, codePage);
 }
 
 }  // namespace sorvelin

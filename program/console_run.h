@@ -5,7 +5,7 @@
 
 namespace sorvelin {
 
-// Runs the conversion or search that `line` asks for (its task kCdCat, kDisclib or kSearch)
+// Runs the conversion or search that `line` asks for (its task kConvert or kSearch)
 // over the catalogue files of the working directory, as the window's buttons do, but with no
 // window and no display; the search text, given in the terminal's encoding, is sought as
 // `page` encodes it. Returns the exit status (see exit_status.h).

@@ -5,14 +5,17 @@
 #include <string_view>
 #include <vector>
 
+#include "import_formats.h"
+
 namespace sorvelin {
 
 // What the program is asked to do.
-enum class Task { kWindow, kCdCat, kDisclib, kSearch, kHelp, kVersion, kCodePageHelp };
+enum class Task { kWindow, kConvert, kSearch, kHelp, kVersion, kCodePageHelp };
 
 // The program's arguments taken apart. Texts are the bytes given, never decoded.
 struct CommandLine {
   Task task = Task::kWindow;
+  const ImportFormatEntry* importFormat = nullptr;  // kConvert's format
   bool chooseFolder = false;            // --choose-folder: ask for the folder when none is given
   std::optional<std::string> folder;    // the folder to work in, or a catalogue file in it
   std::string searchText;               // --search's text
@@ -32,9 +35,13 @@ std::optional<std::string> qtOptionValue(const CommandLine& line, std::string_vi
 // options with a mode, with `error` set to one line saying what is wrong.
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, std::string& error);
 
+// The options of the tasks without a window, "--cdcat, --disclib and --search" with
+// `conjunction` "and", for the messages that name them.
+std::string consoleOptionsText(std::string_view conjunction);
+
 // What --help prints: how to call the program, and every option and argument, Qt's apart.
 std::string helpText();
-// What --version prints: "sorvelin-converter 1.0" and a line end.
+// What --version prints: "sorvelin-converter", the version (kVersion) and a line end.
 std::string versionText();
 // The line that follows a bad option's message on standard error.
 std::string usageHintText();
