@@ -7,16 +7,11 @@
 #include <vector>
 
 #include "program_run.h"
+#include "repeated.h"
 #include "temp_dir.h"
 
 namespace sorvelin::testing {
 namespace {
-
-std::string repeated(const std::string& line, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += line;
-  return text;
-}
 
 // Enough lines that fail the Disclib bar check that their messages are written while the
 // conversion still runs, each of them converted all the same.
