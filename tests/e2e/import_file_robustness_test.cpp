@@ -2,6 +2,7 @@
 // file-size limit, a FAT file system, an earlier file of another user. Afterwards the directory
 // holds the earlier import file as it was, or the complete new one, and nothing else.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,18 +30,27 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// A file-size limit that a conversion of "a.sorv" goes past.
+constexpr rlim_t kFileSizeLimit = 64 * 1024;
+
+// Writes "a.sorv", whose conversion is larger than kFileSizeLimit, over an earlier import file
+// whose state it keeps in `before`.
+void writeCatalogueBeyondTheLimit(struct stat& before) {
+  writeFile("a.sorv", convertibleLines(20000));
+  writeFile("import_cdcat.txt", kEarlierImport);
+  ASSERT_EQ(::stat("import_cdcat.txt", &before), 0);
+}
+
 // A file-size limit (ulimit -f) would end the program by SIGXFSZ unless it ignores that signal;
 // then the write fails and the user sees why.
 TEST(ImportFileRobustness, FileSizeLimitIsReportedInsteadOfEndingTheProgram) {
   TempWorkingDir dir;
-  writeFile("a.sorv", convertibleLines(20000));
-  writeFile("import_cdcat.txt", kEarlierImport);
   struct stat before;
-  ASSERT_EQ(::stat("import_cdcat.txt", &before), 0);
+  ASSERT_NO_FATAL_FAILURE(writeCatalogueBeyondTheLimit(before));
   const ChildRun run = runInChild([] {
     resetSignalsAsAtStart();
     prepareProcessSignals();
-    FileSizeLimit limit(64 * 1024);
+    FileSizeLimit limit(kFileSizeLimit);
     return describe(runOperation(Operation::kCdCat, {"a.sorv"}));
   });
   EXPECT_TRUE(run.exitedNormally) << "a write past the limit ended the process";
@@ -53,11 +63,9 @@ TEST(ImportFileRobustness, FileSizeLimitIsReportedInsteadOfEndingTheProgram) {
 // file, reported on standard error with exit status 2.
 TEST(ImportFileRobustness, ProgramUnderAFileSizeLimitReportsItAndFails) {
   TempWorkingDir dir;
-  writeFile("a.sorv", convertibleLines(20000));
-  writeFile("import_cdcat.txt", kEarlierImport);
   struct stat before;
-  ASSERT_EQ(::stat("import_cdcat.txt", &before), 0);
-  const ProgramRun run = runConverter({"--cdcat", dir.path()}, {.fileSizeLimit = 64 * 1024});
+  ASSERT_NO_FATAL_FAILURE(writeCatalogueBeyondTheLimit(before));
+  const ProgramRun run = runConverter({"--cdcat", dir.path()}, {.fileSizeLimit = kFileSizeLimit});
   EXPECT_EQ(run.status, 2) << "2 is a failure reported; 128 + 25 was SIGXFSZ";
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("Cannot write import file \"import_cdcat.txt\": File too large\n"),
