@@ -1,20 +1,12 @@
 // The program's command line, end to end: the real sorvelin-converter run with no display to
 // reach (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed), and what it writes to standard
 // output, standard error and the import files, and the status it ends with.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
