@@ -31,6 +31,7 @@
 #include "console_message_box.h"
 #include "fixed_search_text.h"
 #include "form1.h"
+#include "form1_probe.h"
 #include "line_search.h"
 #include "name_catalogue_list.h"
 #include "process_memory.h"
@@ -59,13 +60,9 @@ int usage() {
 }
 
 // Times the conversion buttons of `form`, as --convert describes.
-int timeConversions(Form1& form, int rounds) {
-  auto* cdcat = form.findChild<QPushButton*>(QStringLiteral("Command3"));
-  auto* disclib = form.findChild<QPushButton*>(QStringLiteral("Command2"));
-  if (!cdcat || !disclib) {
-    std::fprintf(stderr, "Form1 lacks Command2 or Command3\n");
-    return 1;
-  }
+int timeConversions(const Form1Probe& form, int rounds) {
+  QPushButton* cdcat = form.command3;
+  QPushButton* disclib = form.command2;
   std::vector<double> cdcatSeconds;
   std::vector<double> disclibSeconds;
   for (int round = 0; round <= rounds; ++round) {
@@ -101,14 +98,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   Form1 form(std::make_unique<ConsoleMessageBox>());
   form.show();
-  if (convert) return timeConversions(form, rounds);
-  auto* text1 = form.findChild<QLineEdit*>(QStringLiteral("Text1"));
-  auto* command1 = form.findChild<QPushButton*>(QStringLiteral("Command1"));
-  auto* list1 = form.findChild<QListView*>(QStringLiteral("List1"));
-  if (!text1 || !command1 || !list1) {
-    std::fprintf(stderr, "Form1 lacks Text1, Command1 or List1\n");
+  const Form1Probe controls(form);
+  if (!controls.found()) {
+    std::fprintf(stderr, "Form1 lacks one of its controls\n");
     return 1;
   }
+  if (convert) return timeConversions(controls, rounds);
+  QLineEdit* text1 = controls.text1;
+  QPushButton* command1 = controls.command1;
+  QListView* list1 = controls.list1;
   text1->setText(QString::fromLocal8Bit(text.data(), qsizetype(text.size())));
   QApplication::processEvents();
 

@@ -12,6 +12,7 @@
 #include "file_size_limit.h"
 #include "message_texts.h"
 #include "process_signals.h"
+#include "result_message.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -25,12 +26,9 @@ using testing::fileExists;
 using testing::Message;
 using testing::readFile;
 using testing::RecordingMessageBox;
+using testing::resultMessage;
 using testing::TempWorkingDir;
 using testing::writeFile;
-
-Message result(const std::string& count) {
-  return {"information", " " + count + " Entry not converted", "Log"};
-}
 
 TEST(ConversionResultText, IsCountBetweenSpacesAndFixedText) {
   EXPECT_EQ(conversionResultText(0), " 0 Entry not converted");
@@ -64,7 +62,7 @@ TEST_F(ConversionRunTest, WritesOneCrLfLineForEachConvertibleLineAndCountsTheRes
             "d1\\p\\fl1;0;Jun 15 13:37 2005\r\n"
             "d2\\ql2;0;Jun 15 13:37 2005\r\n"
             "d3\\r;0;Jun 15 13:37 2005\r\n");
-  EXPECT_EQ(messages_.shown, std::vector{result("3")});
+  EXPECT_EQ(messages_.shown, std::vector{resultMessage("3")});
   EXPECT_EQ(selectedAfter_, 1);
 }
 
@@ -78,7 +76,7 @@ TEST_F(ConversionRunTest, FollowsTheCallingOrderOfAWalk) {
 TEST_F(ConversionRunTest, WithoutCatalogueFilesCreatesAnEmptyImportFile) {
   convertCdCat({});
   EXPECT_EQ(readFile("import_cdcat.txt"), "");
-  EXPECT_EQ(messages_.shown, std::vector{result("0")});
+  EXPECT_EQ(messages_.shown, std::vector{resultMessage("0")});
   EXPECT_EQ(selectedAfter_, -1);
 }
 
@@ -95,7 +93,7 @@ TEST_F(ConversionRunTest, ReplacesAnEarlierImportFileAndLeavesTheOtherFormatsAlo
   ASSERT_EQ(::stat("import_cdcat.txt", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   // Each run counts from 0 again.
-  EXPECT_EQ(messages_.shown, (std::vector{result("1"), result("1")}));
+  EXPECT_EQ(messages_.shown, (std::vector{resultMessage("1"), resultMessage("1")}));
   EXPECT_EQ(directoryEntries(),
             (std::vector<std::string>{"a.sorv", "import_cdcat.txt", "import_disclib.txt"}));
 }
@@ -107,7 +105,7 @@ TEST_F(ConversionRunTest, DisclibReportsEachFailingLineAndStillWritesIt) {
   EXPECT_EQ(readFile("import_disclib.txt"), "\"A\"|\\x\r\n\"A\"|M|\\y\r\n\"A\"|\\z\r\n");
   EXPECT_EQ(messages_.shown, (std::vector<Message>{{"plain", "Komischer Fehler", ""},
                                                    {"plain", "Komischer Fehler", ""},
-                                                   result("1")}));
+                                                   resultMessage("1")}));
 }
 
 TEST_F(ConversionRunTest, UnreadableCatalogueFileIsReportedBeforeTheResult) {
@@ -118,7 +116,7 @@ TEST_F(ConversionRunTest, UnreadableCatalogueFileIsReportedBeforeTheResult) {
       messages_.shown,
       (std::vector<Message>{
           {"warning", R"(Cannot read catalogue file "gone.sorv": No such file or directory)", ""},
-          result("0")}));
+          resultMessage("0")}));
 }
 
 // An import file that cannot be written: one error naming it, no result, the earlier file (if

@@ -9,12 +9,14 @@
 #include "line_chunk.h"
 #include "line_rules.h"
 #include "line_scan_kernels.h"
+#include "repeated.h"
 
 namespace sorvelin {
 namespace {
 
 using testing::parsedLines;
 using testing::referenceLines;
+using testing::repeated;
 using namespace std::string_view_literals;
 
 std::vector<CatalogueLine> scannedLines(LineScanner& scanner, std::string_view chunk) {
@@ -99,12 +101,6 @@ struct ChunkCase {
   const char* name;
   std::string chunk;
 };
-
-std::string repeated(std::string_view piece, std::size_t times) {
-  std::string all;
-  for (std::size_t i = 0; i < times; ++i) all += piece;
-  return all;
-}
 
 // Puts `piece` so that it begins at `at`, the bytes before it 'x'.
 std::string placed(std::size_t at, std::string_view piece, std::string_view after = "") {

@@ -3,20 +3,20 @@
 
 #include <QDir>
 #include <QFile>
-#include <QItemSelectionModel>
-#include <QLineEdit>
-#include <QListView>
-#include <QPushButton>
 #include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "form1.h"
+#include "form1_probe.h"
 #include "test_working_dir.h"
 
 using sorvelin::Form1;
+using sorvelin::testing::Form1Probe;
 using sorvelin::testing::readFile;
+using sorvelin::testing::rows;
+using sorvelin::testing::selectedRow;
 using sorvelin::testing::TestWorkingDir;
 using sorvelin::testing::writeFile;
 
@@ -42,20 +42,10 @@ std::unique_ptr<Form1> quietForm() {
   return std::make_unique<Form1>(std::make_unique<NoMessageBox>());
 }
 
-QListView& datei1(Form1& form) { return *form.findChild<QListView*>("datei1"); }
-QListView& list1(Form1& form) { return *form.findChild<QListView*>("List1"); }
-
-QStringList rows(const QListView& view) {
-  QStringList texts;
-  for (int row = 0; row < view.model()->rowCount(); ++row)
-    texts << view.model()->index(row, 0).data().toString();
-  return texts;
-}
-
 // Runs a search for the empty text, which lists every non-empty line of every file walked.
-void searchEverything(Form1& form) {
-  form.findChild<QLineEdit*>("Text1")->clear();
-  form.findChild<QPushButton*>("Command1")->click();
+void searchEverything(const Form1Probe& form) {
+  form.text1->clear();
+  form.command1->click();
 }
 
 }  // namespace
@@ -100,36 +90,40 @@ const QStringList kListed = {"10.sorv", "_e.sorv", "A.sorv",    "a.sorv",       
 void CatalogueFilesTest::listsCatalogueFilesOnly() {
   writeListingCases();
   auto form = quietForm();
-  QCOMPARE(rows(datei1(*form)), kListed);
-  QCOMPARE(datei1(*form).selectionModel()->selectedRows().size(), 0);
+  const Form1Probe c(*form);
+  QCOMPARE(rows(*c.datei1), kListed);
+  QCOMPARE(selectedRow(*c.datei1), -1);
 }
 
 void CatalogueFilesTest::walksTheFilesInListOrder() {
   writeListingCases();
   auto form = quietForm();
-  searchEverything(*form);
+  const Form1Probe c(*form);
+  searchEverything(c);
   // link.sorv is read through its link, so it yields the line of its target.
   QStringList walked = kListed;
   walked.replace(walked.indexOf("link.sorv"), "target.data");
-  QCOMPARE(rows(list1(*form)), walked);
-  QCOMPARE(datei1(*form).selectionModel()->selectedRows().value(0).row(), kListed.size() - 1);
+  QCOMPARE(rows(*c.list1), walked);
+  QCOMPARE(selectedRow(*c.datei1), kListed.size() - 1);
 }
 
 void CatalogueFilesTest::isFilledOnceAtCreation() {
   QVERIFY(writeFile("a.sorv", "a\r\n"));
   auto form = quietForm();
+  const Form1Probe c(*form);
   QVERIFY(writeFile("b.sorv", "b\r\n"));
-  searchEverything(*form);
-  QCOMPARE(rows(datei1(*form)), QStringList({"a.sorv"}));
-  QCOMPARE(rows(list1(*form)), QStringList({"a"}));
+  searchEverything(c);
+  QCOMPARE(rows(*c.datei1), QStringList({"a.sorv"}));
+  QCOMPARE(rows(*c.list1), QStringList({"a"}));
 }
 
 void CatalogueFilesTest::keepsNamesThatDoNotDecode() {
   QVERIFY(writeFile("\xff.sorv", "D|L|C:\\x|1\r\n"));
   auto form = quietForm();
-  QCOMPARE(rows(datei1(*form)), QStringList({QString(QChar::ReplacementCharacter) + ".sorv"}));
+  const Form1Probe c(*form);
+  QCOMPARE(rows(*c.datei1), QStringList({QString(QChar::ReplacementCharacter) + ".sorv"}));
   // The walk opens the file by the bytes of its name, not by the name as shown.
-  form->findChild<QPushButton*>("Command3")->click();
+  c.command3->click();
   QCOMPARE(readFile("import_cdcat.txt"), QByteArray("D\\xL;0;Jun 15 13:37 2005\r\n"));
 }
 
@@ -142,16 +136,17 @@ void CatalogueFilesTest::holdsMoreThan32767Files() {
     if (!writeFile(name, line + "\r\n")) QFAIL(name);
   }
   auto form = quietForm();
-  QCOMPARE(datei1(*form).model()->rowCount(), kFiles);
-  QCOMPARE(datei1(*form).model()->index(kFiles - 1, 0).data().toString(), "f39999.sorv");
+  const Form1Probe c(*form);
+  QCOMPARE(c.datei1->model()->rowCount(), kFiles);
+  QCOMPARE(c.datei1->model()->index(kFiles - 1, 0).data().toString(), "f39999.sorv");
 
-  searchEverything(*form);
-  const QAbstractItemModel& results = *list1(*form).model();
+  searchEverything(c);
+  const QAbstractItemModel& results = *c.list1->model();
   QCOMPARE(results.rowCount(), kFiles);
   QCOMPARE(results.index(0, 0).data().toString(), "line 0");
   QCOMPARE(results.index(32767, 0).data().toString(), "line 32767");
   QCOMPARE(results.index(kFiles - 1, 0).data().toString(), "line 39999");
-  QCOMPARE(datei1(*form).selectionModel()->selectedRows().value(0).row(), kFiles - 1);
+  QCOMPARE(selectedRow(*c.datei1), kFiles - 1);
 }
 
 QTEST_MAIN(CatalogueFilesTest)

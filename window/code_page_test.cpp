@@ -3,28 +3,27 @@
 // stay the catalogue's bytes; the code page chosen is remembered.
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
-#include <QListView>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 #include "catalogue_code_page.h"
 #include "code_page.h"
 #include "fakes.h"
 #include "form1.h"
+#include "form1_probe.h"
 #include "test_working_dir.h"
 #include "window_run.h"
 
 using sorvelin::CodePage;
 using sorvelin::Form1;
 using sorvelin::testing::CallLog;
+using sorvelin::testing::Form1Probe;
 using sorvelin::testing::readFile;
 using sorvelin::testing::RecordingMessageBox;
+using sorvelin::testing::search;
+using sorvelin::testing::ShownMessageBoxes;
 using sorvelin::testing::TestWorkingDir;
 using sorvelin::testing::writeFile;
 
@@ -36,6 +35,32 @@ const QString kLine = QStringLiteral(u"Müller|Bücher für Öl|C:\\Grüße\\ß.
 // The line in `page`'s bytes, followed by CR LF, and a line of ASCII only.
 std::string catalogueIn(const CodePage& page) {
   return page.encode(kLine).value() + "\r\nplain|ascii|C:\\x|2\r\n";
+}
+
+// What a window run with a code page choice showed: its status, the text of each message box,
+// and the first row that a search for "Müller" listed once the boxes were closed.
+struct WindowRun {
+  int status = -1;
+  QStringList warnings;
+  QString shown;
+};
+
+WindowRun runWindowAndSearchMueller(const sorvelin::CodePageChoice& choice) {
+  WindowRun run;
+  const ShownMessageBoxes boxes([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* form = qobject_cast<Form1*>(widget);
+      if (!form || !form->isVisible() || boxes.boxes().empty()) continue;
+      const Form1Probe c(*form);
+      search(c, QStringLiteral(u"Müller"));
+      run.shown = c.list1->model()->index(0, 0).data().toString();
+      form->close();
+    }
+  });
+  run.status = sorvelin::runWindow(
+      sorvelin::CommandLine{}, [](const QString&) { return QString(); }, choice);
+  run.warnings = boxes.texts();
+  return run;
 }
 
 }  // namespace
@@ -88,17 +113,17 @@ void CodePageTest::findsAndShowsLettersInTheCataloguesCodePage() {
 
   CallLog log;
   Form1 form(std::make_unique<RecordingMessageBox>(log), *page);
-  form.findChild<QLineEdit*>("Text1")->setText(QStringLiteral(u"für Öl"));
-  QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
-  const QAbstractItemModel& results = *form.findChild<QListView*>("List1")->model();
+  const Form1Probe c(form);
+  search(c, QStringLiteral(u"für Öl"));
+  const QAbstractItemModel& results = *c.list1->model();
   QCOMPARE(results.rowCount(), 1);
   QCOMPARE(results.index(0, 0).data().toString(), kLine);
 
   // The import file holds the catalogue's own bytes, as without a code page.
-  QTest::mouseClick(form.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+  QTest::mouseClick(c.command2, Qt::LeftButton);
   const QByteArray written = readFile("import_disclib.txt");
   Form1 plain(std::make_unique<RecordingMessageBox>(log));
-  QTest::mouseClick(plain.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+  QTest::mouseClick(Form1Probe(plain).command2, Qt::LeftButton);
   QCOMPARE(readFile("import_disclib.txt"), written);
   QVERIFY(written.startsWith("\"" + muellerBytes + "\"|"));
 }
@@ -171,16 +196,13 @@ void CodePageTest::windowWarnsBeforeTheEmptyResultOfATextTheCodePageCannotHold()
   auto messages = std::make_unique<RecordingMessageBox>(log);
   RecordingMessageBox& shown = *messages;
   Form1 form(std::move(messages), *CodePage::named(QStringLiteral("iso-8859-1")));
-  const QAbstractItemModel& results = *form.findChild<QListView*>("List1")->model();
-  auto* text = form.findChild<QLineEdit*>("Text1");
-  auto* search = form.findChild<QPushButton*>("Command1");
-  text->setText(QStringLiteral("what"));
-  QTest::mouseClick(search, Qt::LeftButton);
+  const Form1Probe c(form);
+  const QAbstractItemModel& results = *c.list1->model();
+  search(c, QStringLiteral("what"));
   QCOMPARE(results.rowCount(), 1);
   QVERIFY(shown.shown.empty());
 
-  text->setText(QStringLiteral(u"what€"));
-  QTest::mouseClick(search, Qt::LeftButton);
+  search(c, QStringLiteral(u"what€"));
   QCOMPARE(results.rowCount(), 0);
   QCOMPARE(shown.shown.size(), std::size_t(1));
   QCOMPARE(shown.shown.front().kind, std::string("warning"));
@@ -203,32 +225,11 @@ void CodePageTest::codePageThatCannotBeRememberedIsUsedAndTheWindowSaysSo() {
   QCOMPARE(QString::fromStdString(choice.notRemembered),
            "cannot write \"" + configHome + "/sorvelin/sorvelin-converter.conf\": Not a directory");
 
-  QStringList warnings;
-  QString shown;
-  QTimer poll;
-  poll.setInterval(10);
-  connect(&poll, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      warnings << box->text();
-      box->button(QMessageBox::Ok)->click();
-      return;
-    }
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* form = qobject_cast<Form1*>(widget);
-      if (!form || !form->isVisible() || warnings.isEmpty()) continue;
-      form->findChild<QLineEdit*>("Text1")->setText(QStringLiteral(u"Müller"));
-      QTest::mouseClick(form->findChild<QPushButton*>("Command1"), Qt::LeftButton);
-      shown = form->findChild<QListView*>("List1")->model()->index(0, 0).data().toString();
-      form->close();
-    }
-  });
-  poll.start();
-  const int status = sorvelin::runWindow(
-      sorvelin::CommandLine{}, [](const QString&) { return QString(); }, choice);
-  QCOMPARE(status, 0);
-  QCOMPARE(warnings, QStringList(QString::fromStdString(sorvelin::notRememberedText(choice))));
+  const WindowRun run = runWindowAndSearchMueller(choice);
+  QCOMPARE(run.status, 0);
+  QCOMPARE(run.warnings, QStringList(QString::fromStdString(sorvelin::notRememberedText(choice))));
   // Read in the code page given, all the same.
-  QCOMPARE(shown, QStringLiteral(u"Müller|x|C:\\y|1"));
+  QCOMPARE(run.shown, QStringLiteral(u"Müller|x|C:\\y|1"));
 }
 
 void CodePageTest::codePageGivenIsRememberedAndUnknownOnesAreNot() {
@@ -255,32 +256,12 @@ void CodePageTest::windowWarnsOfAnUnknownCodePageAndGoesOn() {
   QVERIFY(writeFile("a.sorv", "M\xc3\xbcller|x|C:\\y|1\r\n"));
   sorvelin::CodePageChoice choice;
   choice.unusableName = "klingon";
-  QStringList warnings;
-  QString shown;
-  QTimer poll;
-  poll.setInterval(10);
-  connect(&poll, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      warnings << box->text();
-      box->button(QMessageBox::Ok)->click();
-      return;
-    }
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* form = qobject_cast<Form1*>(widget);
-      if (!form || !form->isVisible() || warnings.isEmpty()) continue;
-      form->findChild<QLineEdit*>("Text1")->setText(QStringLiteral(u"Müller"));
-      QTest::mouseClick(form->findChild<QPushButton*>("Command1"), Qt::LeftButton);
-      shown = form->findChild<QListView*>("List1")->model()->index(0, 0).data().toString();
-      form->close();
-    }
-  });
-  poll.start();
-  const int status = sorvelin::runWindow(
-      sorvelin::CommandLine{}, [](const QString&) { return QString(); }, choice);
-  QCOMPARE(status, 0);
-  QCOMPARE(warnings, QStringList(QString::fromStdString(sorvelin::unusableCodePageText(choice))));
+  const WindowRun run = runWindowAndSearchMueller(choice);
+  QCOMPARE(run.status, 0);
+  QCOMPARE(run.warnings,
+           QStringList(QString::fromStdString(sorvelin::unusableCodePageText(choice))));
   // The window goes on in the system's code page, UTF-8.
-  QCOMPARE(shown, QStringLiteral(u"Müller|x|C:\\y|1"));
+  QCOMPARE(run.shown, QStringLiteral(u"Müller|x|C:\\y|1"));
 }
 
 QTEST_MAIN(CodePageTest)

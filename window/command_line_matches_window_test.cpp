@@ -1,8 +1,6 @@
 // The command line converts and searches as the window's buttons do: the same import files
 // byte for byte, the same result, messages and found lines, run as a program with no display.
 #include <QByteArray>
-#include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -11,6 +9,7 @@
 #include "byte_list_model.h"
 #include "fakes.h"
 #include "form1.h"
+#include "form1_probe.h"
 #include "qt_program_run.h"
 #include "test_working_dir.h"
 
@@ -130,9 +129,9 @@ void CommandLineMatchesWindowTest::searchFindsWhatTheButtonFinds() {
   {
     Form1 form(std::make_unique<RecordingMessageBox>(log_));
     form.show();
-    form.findChild<QLineEdit*>("Text1")->setText(text);
-    QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
-    auto* rows = qobject_cast<ByteListModel*>(form.findChild<QListView*>("List1")->model());
+    const sorvelin::testing::Form1Probe c(form);
+    sorvelin::testing::search(c, text);
+    auto* rows = qobject_cast<ByteListModel*>(c.list1->model());
     QVERIFY(rows);
     for (int row = 0; row < rows->rowCount(); ++row)
       windowFound += bytesOf(rows->bytesAt(row)) + "\r\n";

@@ -1,13 +1,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
-#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,13 +14,19 @@
 #include "app_settings.h"
 #include "fakes.h"
 #include "form1.h"
+#include "form1_probe.h"
 #include "test_working_dir.h"
 
 using sorvelin::Form1;
 using sorvelin::testing::CallLog;
+using sorvelin::testing::clickRow;
+using sorvelin::testing::Form1Probe;
 using sorvelin::testing::Message;
 using sorvelin::testing::readFile;
 using sorvelin::testing::RecordingMessageBox;
+using sorvelin::testing::rows;
+using sorvelin::testing::selectedRow;
+using sorvelin::testing::ShownMessageBoxes;
 using sorvelin::testing::TestWorkingDir;
 using sorvelin::testing::writeFile;
 
@@ -30,47 +34,6 @@ namespace {
 
 QString fromSetting(std::string_view text) {
   return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
-
-// The window's controls, looked up by their object names.
-struct Controls {
-  explicit Controls(QWidget& form)
-      : text1(form.findChild<QLineEdit*>("Text1")),
-        command1(form.findChild<QPushButton*>("Command1")),
-        list1(form.findChild<QListView*>("List1")),
-        datei1(form.findChild<QListView*>("datei1")),
-        command2(form.findChild<QPushButton*>("Command2")),
-        command3(form.findChild<QPushButton*>("Command3")),
-        command4(form.findChild<QPushButton*>("Command4")) {}
-  bool found() const {
-    return text1 && command1 && list1 && datei1 && command2 && command3 && command4;
-  }
-  QLineEdit* text1;
-  QPushButton* command1;
-  QListView* list1;
-  QListView* datei1;
-  QPushButton* command2;
-  QPushButton* command3;
-  QPushButton* command4;
-};
-
-QStringList rows(const QListView& view) {
-  QStringList texts;
-  for (int row = 0; row < view.model()->rowCount(); ++row)
-    texts << view.model()->index(row, 0).data().toString();
-  return texts;
-}
-
-// Row of the selected entry, -1 when none is.
-int selectedRow(const QListView& view) {
-  const QModelIndexList selected = view.selectionModel()->selectedRows();
-  return selected.isEmpty() ? -1 : selected.first().row();
-}
-
-// Selects `row` as a user does, by a click on it.
-void clickRow(QListView& view, int row) {
-  const QRect rect = view.visualRect(view.model()->index(row, 0));
-  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
 const char kCatalogueA[] =
@@ -113,6 +76,14 @@ class Form1Test : public QObject {
 
   // The messages the window shown by shownForm() has asked for, in order.
   const std::vector<Message>& shown() const { return messages_->shown; }
+  // The kind, text and title of each of them in turn.
+  QStringList shownFields() const {
+    QStringList fields;
+    for (const Message& message : shown())
+      fields << QString::fromStdString(message.kind) << QString::fromStdString(message.text)
+             << QString::fromStdString(message.title);
+    return fields;
+  }
 
   std::unique_ptr<TestWorkingDir> dir_;
   CallLog log_;
@@ -210,7 +181,7 @@ void Form1Test::opensEmptyWithFocusInText1() {
   QVERIFY(writeFile("b.sorv", kCatalogueB));
   QVERIFY(writeFile("a.sorv", kCatalogueA));
   auto form = shownForm();
-  Controls c(*form);
+  Form1Probe c(*form);
   QVERIFY(c.found());
   QCOMPARE(QApplication::focusWidget(), c.text1);
   QVERIFY(c.text1->text().isEmpty());
@@ -271,7 +242,7 @@ void Form1Test::enterAndEscapePressNoButton() {
   QFETCH(int, key);
   QVERIFY(writeFile("a.sorv", kCatalogueA));
   auto form = shownForm();
-  Controls c(*form);
+  Form1Probe c(*form);
   QVERIFY(c.found());
   auto* target = form->findChild<QWidget*>(control);
   QVERIFY(target);
@@ -341,7 +312,7 @@ void Form1Test::enterPressesTheFocusedButton() {
   QFETCH(QStringList, messages);
   QVERIFY(writeFile("a.sorv", kCatalogueA));
   auto form = shownForm();
-  Controls c(*form);
+  Form1Probe c(*form);
   QVERIFY(c.found());
   auto* target = form->findChild<QPushButton*>(button);
   QVERIFY(target);
@@ -351,11 +322,7 @@ void Form1Test::enterPressesTheFocusedButton() {
   QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
   QCoreApplication::processEvents();
 
-  QStringList seen;
-  for (const Message& message : shown())
-    seen << QString::fromStdString(message.kind) << QString::fromStdString(message.text)
-         << QString::fromStdString(message.title);
-  QCOMPARE(seen, messages);
+  QCOMPARE(shownFields(), messages);
   QCOMPARE(c.list1->model()->rowCount(), results);
   for (const QString name : {"import_cdcat.txt", "import_disclib.txt"})
     QCOMPARE(QFile::exists(name), name == importFile);
@@ -369,7 +336,7 @@ void Form1Test::searchListsMatchingLinesOfEveryFile() {
   QVERIFY(writeFile("b.sorv", kCatalogueB));
   QVERIFY(writeFile("c.sorv", "D4|Label|G:\\z|1|d\r\n"));
   auto form = shownForm();
-  Controls c(*form);
+  Form1Probe c(*form);
   QVERIFY(c.found());
 
   QTest::keyClicks(c.text1, "Label|");
@@ -395,7 +362,7 @@ void Form1Test::searchListsMatchingLinesOfEveryFile() {
 void Form1Test::unencodableSearchTextMatchesNothing() {
   QVERIFY(writeFile("a.sorv", "a?b|c|C:\\x\r\n"));
   auto form = shownForm();
-  Controls c(*form);
+  Form1Probe c(*form);
   QVERIFY(c.found());
 
   // "?" itself finds the line, so the encoder's stand-in for the surrogate would too.
@@ -448,7 +415,7 @@ void Form1Test::conversionConvertsEveryFile() {
   QVERIFY(writeFile("a.sorv", kCatalogueA));
   QVERIFY(writeFile("b.sorv", kCatalogueB));
   auto form = shownForm();
-  Controls c(*form);
+  Form1Probe c(*form);
   QVERIFY(c.found());
 
   // Results of an earlier search stay in List1 through a conversion.
@@ -462,11 +429,7 @@ void Form1Test::conversionConvertsEveryFile() {
 
   QCOMPARE(readFile(importFile), content);
   QVERIFY(!QFile::exists(otherImportFile));
-  QStringList seen;
-  for (const Message& message : shown())
-    seen << QString::fromStdString(message.kind) << QString::fromStdString(message.text)
-         << QString::fromStdString(message.title);
-  QCOMPARE(seen, messages);
+  QCOMPARE(shownFields(), messages);
   QCOMPARE(selectedRow(*c.datei1), 1);
   QCOMPARE(rows(*c.list1), results);
 }
@@ -474,7 +437,7 @@ void Form1Test::conversionConvertsEveryFile() {
 void Form1Test::aboutShowsCreditReadmeAndHomepage() {
   QVERIFY(writeFile("a.sorv", kCatalogueA));
   auto form = shownForm();
-  Controls c(*form);
+  Form1Probe c(*form);
   QVERIFY(c.found());
   QTest::mouseClick(c.command4, Qt::LeftButton);
 
@@ -497,52 +460,28 @@ void Form1Test::realMessageBoxesShowIconTitleAndText() {
   Form1 form;
   form.show();
   QVERIFY(QTest::qWaitForWindowActive(&form));
-  Controls c(form);
+  Form1Probe c(form);
   QVERIFY(c.found());
 
-  struct Seen {
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-    bool overForm;
-    bool onlyOk;
-  };
-  std::vector<Seen> seen;
-  QStringList strangers;
-  QTimer poll;
-  poll.setInterval(10);
-  connect(&poll, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    if (!box) {
-      strangers << modal->metaObject()->className();
-      modal->close();
-      return;
-    }
-    seen.push_back({box->icon(), box->windowTitle(), box->text(), box->parentWidget() == &form,
-                    box->buttons().size() == 1 && box->button(QMessageBox::Ok)});
-    box->button(QMessageBox::Ok)->click();
-  });
-  poll.start();
+  const ShownMessageBoxes seen;
   QTest::mouseClick(c.command4, Qt::LeftButton);
   QTest::mouseClick(c.command2, Qt::LeftButton);
-  poll.stop();
 
-  QVERIFY2(strangers.isEmpty(), qPrintable(strangers.join(", ")));
-  QCOMPARE(seen.size(), std::size_t(3));
+  QVERIFY2(seen.strangers().isEmpty(), qPrintable(seen.strangers().join(", ")));
+  QCOMPARE(seen.boxes().size(), std::size_t(3));
   const QString about = QString::fromLatin1(sorvelin::aboutText());
   const std::vector<std::tuple<QMessageBox::Icon, QString, QString>> expected = {
       {QMessageBox::Information, "Sorvelin Converter 1.0", about},
       {QMessageBox::NoIcon, fromSetting(sorvelin::settings::kApplicationTitle), "Komischer Fehler"},
       {QMessageBox::Information, "Log", " 0 Entry not converted"},
   };
-  for (std::size_t i = 0; i < seen.size(); ++i) {
-    QCOMPARE(seen[i].icon, std::get<0>(expected[i]));
-    QCOMPARE(seen[i].title, std::get<1>(expected[i]));
-    QCOMPARE(seen[i].text, std::get<2>(expected[i]));
-    QVERIFY(seen[i].overForm);
-    QVERIFY(seen[i].onlyOk);
+  for (std::size_t i = 0; i < seen.boxes().size(); ++i) {
+    const ShownMessageBoxes::Box& box = seen.boxes()[i];
+    QCOMPARE(box.icon, std::get<0>(expected[i]));
+    QCOMPARE(box.title, std::get<1>(expected[i]));
+    QCOMPARE(box.text, std::get<2>(expected[i]));
+    QVERIFY(box.parent == &form);
+    QVERIFY(box.onlyOk);
   }
 }
 
@@ -550,7 +489,7 @@ void Form1Test::controlsSpeakToScreenReaders() {
   QVERIFY(writeFile("a.sorv", kCatalogueA));
   QVERIFY(writeFile("b.sorv", kCatalogueB));
   auto form = shownForm();
-  Controls c(*form);
+  Form1Probe c(*form);
   QVERIFY(c.found());
   const std::pair<QWidget*, QString> names[] = {
       {c.text1, "Search text"},
@@ -592,7 +531,7 @@ void Form1Test::controlsSpeakToScreenReaders() {
 void Form1Test::closingAsksNothing() {
   QVERIFY(writeFile("a.sorv", kCatalogueA));
   auto form = shownForm();
-  Controls c(*form);
+  Form1Probe c(*form);
   QVERIFY(c.found());
   QTest::mouseClick(c.command3, Qt::LeftButton);
   const QByteArray written = readFile("import_cdcat.txt");

@@ -12,6 +12,7 @@
 #include "byte_list_model.h"
 #include "fakes.h"
 #include "form1.h"
+#include "form1_probe.h"
 #include "process_memory.h"
 #include "row_text.h"
 #include "test_working_dir.h"
@@ -70,10 +71,11 @@ void LongRowsTest::searchHoldsLongRowsWholeAndShowsThemCut() {
   Form1 form(std::move(messages));
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  auto* text1 = form.findChild<QLineEdit*>("Text1");
-  auto* command1 = form.findChild<QPushButton*>("Command1");
-  auto* list1 = form.findChild<QListView*>("List1");
-  QVERIFY(text1 && command1 && list1);
+  const sorvelin::testing::Form1Probe controls(form);
+  QVERIFY(controls.found());
+  QLineEdit* text1 = controls.text1;
+  QPushButton* command1 = controls.command1;
+  QListView* list1 = controls.list1;
   auto* results = qobject_cast<ByteListModel*>(list1->model());
   QVERIFY(results);
 

@@ -1,18 +1,18 @@
 #include <unistd.h>
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <cerrno>
 #include <memory>
 
 #include "form1.h"
+#include "form1_probe.h"
 #include "system_error.h"
 #include "test_working_dir.h"
 
 using sorvelin::Form1;
+using sorvelin::testing::Form1Probe;
+using sorvelin::testing::ShownMessageBoxes;
 using sorvelin::testing::TestWorkingDir;
 using sorvelin::testing::writeFile;
 
@@ -55,22 +55,16 @@ void QtMessageBoxTest::fileNameShowsControlCharactersAsSymbols() {
   Form1 form;
   form.show();
   QVERIFY(QTest::qWaitForWindowActive(&form));
-  auto* search = form.findChild<QPushButton*>("Command1");
+  QPushButton* search = Form1Probe(form).command1;
   QVERIFY(search);
   QCOMPARE(::unlink(file.c_str()), 0);
 
   QStringList texts;
-  QTimer poll;
-  poll.setInterval(10);
-  connect(&poll, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    texts << box->text();
-    box->button(QMessageBox::Ok)->click();
-  });
-  poll.start();
-  QTest::mouseClick(search, Qt::LeftButton);
-  poll.stop();
+  {
+    const ShownMessageBoxes shown;
+    QTest::mouseClick(search, Qt::LeftButton);
+    texts = shown.texts();
+  }
 
   const QString reason = QString::fromStdString(sorvelin::systemErrorText(ENOENT));
   QCOMPARE(texts, QStringList{"Cannot read catalogue file \"" + shown + "\": " + reason});

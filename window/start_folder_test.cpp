@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include "fakes.h"
 #include "folder_chooser.h"
 #include "form1.h"
+#include "form1_probe.h"
 #include "start_folder.h"
 #include "system_error.h"
 #include "test_working_dir.h"
@@ -32,15 +32,10 @@ using sorvelin::testing::writeFile;
 
 namespace {
 
-QStringList rows(const QListView& view) {
-  QStringList texts;
-  for (int row = 0; row < view.model()->rowCount(); ++row)
-    texts << view.model()->index(row, 0).data().toString();
-  return texts;
-}
-
 // The catalogue files of the working directory's window, as its list shows them.
-QStringList listedCatalogues(Form1& form) { return rows(*form.findChild<QListView*>("datei1")); }
+QStringList listedCatalogues(Form1& form) {
+  return sorvelin::testing::rows(*sorvelin::testing::Form1Probe(form).datei1);
+}
 
 // A working directory with one catalogue file and a folder "sub" of two.
 void writeFolders() {

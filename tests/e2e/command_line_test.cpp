@@ -1,20 +1,12 @@
 // The program's command line, end to end: the real sorvelin-converter run with no display to
 // reach (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed), and what it writes to standard
 // output, standard error and the import files, and the status it ends with.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,13 +55,14 @@ const std::string kDisclibC =
 const char* const kImportFiles[] = {"import_cdcat.txt", "import_disclib.txt",
                                     "other/import_cdcat.txt", "other/import_disclib.txt"};
 
+// A run and all it leaves; a field left out expects nothing there (no output, no import file).
 struct Case {
   const char* what;
   std::vector<std::string> arguments;
-  int status;
-  std::optional<std::string> out;  // all of standard output; nullopt: see outHolds
-  std::string err;
-  std::vector<std::pair<std::string, std::string>> importFiles;  // the only ones left, and bytes
+  int status = 0;
+  std::optional<std::string> out = "";  // all of standard output; nullopt: see outHolds
+  std::string err = "";
+  std::vector<std::pair<std::string, std::string>> importFiles = {};  // the only ones left
   std::vector<std::string> outHolds = {};  // texts standard output holds, when `out` is nullopt
   Output output = Output::kCaptured;
   void (*prepare)() = nullptr;  // a fault put in place before the run
@@ -114,60 +107,54 @@ void runCases(const std::vector<Case>& cases) {
 TEST(CommandLine, ConvertsLikeTheButtonsWithMessagesOnStandardError) {
   const std::string barCheck = "sorvelin-converter: b.sorv:3: Komischer Fehler\n";
   runCases({
-      {"cdcat", {"--cdcat"}, 0, kResult2, "", {{"import_cdcat.txt", kCdCatA + kCdCatB + kCdCatC}}},
-      {"disclib",
-       {"--disclib"},
-       0,
-       kResult2,
-       barCheck,
-       {{"import_disclib.txt", kDisclibA + kDisclibB + kDisclibC}}},
-      {"cdcat in the folder given",
-       {"--cdcat", "other"},
-       0,
-       " 0 Entry not converted\n",
-       "",
-       {{"other/import_cdcat.txt", "X\\xx;0;Jun 15 13:37 2005\r\n"}}},
-      {"disclib in the folder given first",
-       {"other", "--disclib"},
-       0,
-       " 0 Entry not converted\n",
-       "",
-       {{"other/import_disclib.txt", "\"X\"|x|\\x|1|d\r\n"}}},
-      {"disclib in the folder of the catalogue file given",
-       {"--disclib", "other/x.sorv"},
-       0,
-       " 0 Entry not converted\n",
-       "",
-       {{"other/import_disclib.txt", "\"X\"|x|\\x|1|d\r\n"}}},
-      {"cdcat in the folder of a catalogue file here",
-       {"--cdcat", "b.sorv"},
-       0,
-       kResult2,
-       "",
-       {{"import_cdcat.txt", kCdCatA + kCdCatB + kCdCatC}}},
+      {.what = "cdcat",
+       .arguments = {"--cdcat"},
+       .out = kResult2,
+       .importFiles = {{"import_cdcat.txt", kCdCatA + kCdCatB + kCdCatC}}},
+      {.what = "disclib",
+       .arguments = {"--disclib"},
+       .out = kResult2,
+       .err = barCheck,
+       .importFiles = {{"import_disclib.txt", kDisclibA + kDisclibB + kDisclibC}}},
+      {.what = "cdcat in the folder given",
+       .arguments = {"--cdcat", "other"},
+       .out = " 0 Entry not converted\n",
+       .importFiles = {{"other/import_cdcat.txt", "X\\xx;0;Jun 15 13:37 2005\r\n"}}},
+      {.what = "disclib in the folder given first",
+       .arguments = {"other", "--disclib"},
+       .out = " 0 Entry not converted\n",
+       .importFiles = {{"other/import_disclib.txt", "\"X\"|x|\\x|1|d\r\n"}}},
+      {.what = "disclib in the folder of the catalogue file given",
+       .arguments = {"--disclib", "other/x.sorv"},
+       .out = " 0 Entry not converted\n",
+       .importFiles = {{"other/import_disclib.txt", "\"X\"|x|\\x|1|d\r\n"}}},
+      {.what = "cdcat in the folder of a catalogue file here",
+       .arguments = {"--cdcat", "b.sorv"},
+       .out = kResult2,
+       .importFiles = {{"import_cdcat.txt", kCdCatA + kCdCatB + kCdCatC}}},
   });
 }
 
 TEST(CommandLine, SearchWritesTheLinesAsTheyStandWithCrLf) {
   runCases({
-      {"a text",
-       {"--search", "Other"},
-       0,
-       "D2|Other|E:\\x.doc|5|d\r\nD2|Other|E:\\y.doc|5|d\r\n",
-       "",
-       {}},
-      {"an empty text", {"--search", ""}, 0, kLinesA + kLinesB + kLinesC, "", {}},
-      {"an empty text after =", {"--search="}, 0, kLinesA + kLinesB + kLinesC, "", {}},
-      {"a Latin-1 byte", {"--search", "M\xfc"}, 0, "L1|M\xfcller|G:\\m\xfc|1|d\r\n", "", {}},
-      {"UTF-8 bytes",
-       {"--search", "M\xc3\xbc"},
-       0,
-       "L2|M\xc3\xbcller|G:\\m\xc3\xbc|2|d\r\n",
-       "",
-       {}},
-      {"a text in the folder given", {"--search", "|", "other"}, 0, "X|x|C:\\x|1|d\r\n", "", {}},
-      {"a text found nowhere", {"--search", "nowhere"}, 0, "", "", {}},
-      {"a text that looks like an option", {"--search", "--cdcat"}, 0, "", "", {}},
+      {.what = "a text",
+       .arguments = {"--search", "Other"},
+       .out = "D2|Other|E:\\x.doc|5|d\r\nD2|Other|E:\\y.doc|5|d\r\n"},
+      {.what = "an empty text", .arguments = {"--search", ""}, .out = kLinesA + kLinesB + kLinesC},
+      {.what = "an empty text after =",
+       .arguments = {"--search="},
+       .out = kLinesA + kLinesB + kLinesC},
+      {.what = "a Latin-1 byte",
+       .arguments = {"--search", "M\xfc"},
+       .out = "L1|M\xfcller|G:\\m\xfc|1|d\r\n"},
+      {.what = "UTF-8 bytes",
+       .arguments = {"--search", "M\xc3\xbc"},
+       .out = "L2|M\xc3\xbcller|G:\\m\xc3\xbc|2|d\r\n"},
+      {.what = "a text in the folder given",
+       .arguments = {"--search", "|", "other"},
+       .out = "X|x|C:\\x|1|d\r\n"},
+      {.what = "a text found nowhere", .arguments = {"--search", "nowhere"}},
+      {.what = "a text that looks like an option", .arguments = {"--search", "--cdcat"}},
   });
 }
 
@@ -182,31 +169,35 @@ TEST(CommandLine, CodePageEncodesTheSearchTextAndNeverTheImportFiles) {
       "lists common ones)\n";
   // In order: each code page given is remembered for the cases after it.
   runCases({
-      {"windows-1252", {"--codepage", "windows-1252", "--search", mueller}, 0, latin1Line, "", {}},
-      {"remembered from the run before", {"--search", mueller}, 0, latin1Line, "", {}},
-      {"an unknown name", {"--codepage", "klingon", "--cdcat"}, 2, "", unknown, {}},
-      {"an unknown name is not remembered", {"--search", mueller}, 0, latin1Line, "", {}},
-      {"utf-8", {"--search", mueller, "--codepage=utf-8"}, 0, utf8Line, "", {}},
-      {"cp850, where the letter is another byte",
-       {"--codepage", "cp850", "--search", mueller},
-       0,
-       "",
-       "",
-       {}},
-      {"a letter the code page lacks matches nothing, and says so",
-       {"--codepage", "iso-8859-1", "--search", "\xe2\x82\xac"},
-       0,
-       "",
-       "sorvelin-converter: \"\xe2\x82\xac\" (U+20AC) in the search text is not in code page "
-       "ISO-8859-1: no catalogue line can hold it, so nothing is found\n",
-       {}},
-      {"cdcat, bytes unchanged",
-       {"--codepage", "cp850", "--cdcat"},
-       0,
-       kResult2,
-       "",
-       {{"import_cdcat.txt", kCdCatA + kCdCatB + kCdCatC}}},
-      {"help", {"--codepage", "help"}, 0, std::nullopt, "", {}, {"windows-1252\n", "cp850\n"}},
+      {.what = "windows-1252",
+       .arguments = {"--codepage", "windows-1252", "--search", mueller},
+       .out = latin1Line},
+      {.what = "remembered from the run before",
+       .arguments = {"--search", mueller},
+       .out = latin1Line},
+      {.what = "an unknown name",
+       .arguments = {"--codepage", "klingon", "--cdcat"},
+       .status = 2,
+       .err = unknown},
+      {.what = "an unknown name is not remembered",
+       .arguments = {"--search", mueller},
+       .out = latin1Line},
+      {.what = "utf-8", .arguments = {"--search", mueller, "--codepage=utf-8"}, .out = utf8Line},
+      {.what = "cp850, where the letter is another byte",
+       .arguments = {"--codepage", "cp850", "--search", mueller}},
+      {.what = "a letter the code page lacks matches nothing, and says so",
+       .arguments = {"--codepage", "iso-8859-1", "--search", "\xe2\x82\xac"},
+       .err =
+           "sorvelin-converter: \"\xe2\x82\xac\" (U+20AC) in the search text is not in code page "
+           "ISO-8859-1: no catalogue line can hold it, so nothing is found\n"},
+      {.what = "cdcat, bytes unchanged",
+       .arguments = {"--codepage", "cp850", "--cdcat"},
+       .out = kResult2,
+       .importFiles = {{"import_cdcat.txt", kCdCatA + kCdCatB + kCdCatC}}},
+      {.what = "help",
+       .arguments = {"--codepage", "help"},
+       .out = std::nullopt,
+       .outHolds = {"windows-1252\n", "cp850\n"}},
   });
   // The tests after this one start from no code page remembered.
   std::filesystem::remove_all(configHome() + "/sorvelin");
@@ -217,36 +208,29 @@ TEST(CommandLine, UnreadableCatalogueIsReportedAndEndsWithStatusOne) {
       "sorvelin-converter: Cannot read catalogue file \"b.sorv\": Permission denied\n";
   const auto makeUnreadable = [] { ASSERT_EQ(::chmod("b.sorv", 0), 0); };
   runCases({
-      {"cdcat",
-       {"--cdcat"},
-       1,
-       kResult2,
-       unreadable,
-       {{"import_cdcat.txt", kCdCatA + kCdCatC}},
-       {},
-       Output::kCaptured,
-       makeUnreadable,
-       true},
-      {"disclib",
-       {"--disclib"},
-       1,
-       kResult2,
-       unreadable,
-       {{"import_disclib.txt", kDisclibA + kDisclibC}},
-       {},
-       Output::kCaptured,
-       makeUnreadable,
-       true},
-      {"search",
-       {"--search", ""},
-       1,
-       kLinesA + kLinesC,
-       unreadable,
-       {},
-       {},
-       Output::kCaptured,
-       makeUnreadable,
-       true},
+      {.what = "cdcat",
+       .arguments = {"--cdcat"},
+       .status = 1,
+       .out = kResult2,
+       .err = unreadable,
+       .importFiles = {{"import_cdcat.txt", kCdCatA + kCdCatC}},
+       .prepare = makeUnreadable,
+       .unprivileged = true},
+      {.what = "disclib",
+       .arguments = {"--disclib"},
+       .status = 1,
+       .out = kResult2,
+       .err = unreadable,
+       .importFiles = {{"import_disclib.txt", kDisclibA + kDisclibC}},
+       .prepare = makeUnreadable,
+       .unprivileged = true},
+      {.what = "search",
+       .arguments = {"--search", ""},
+       .status = 1,
+       .out = kLinesA + kLinesC,
+       .err = unreadable,
+       .prepare = makeUnreadable,
+       .unprivileged = true},
   });
 }
 
@@ -255,53 +239,46 @@ TEST(CommandLine, FailuresEndWithStatusTwoAndNeverAsSuccess) {
   const std::string noRoom =
       "sorvelin-converter: cannot write standard output: No space left on device\n";
   runCases({
-      {"import file that cannot be written",
-       {"--cdcat"},
-       2,
-       "",
-       "sorvelin-converter: Cannot write import file \"import_cdcat.txt\": Permission denied\n",
-       {},
-       {},
-       Output::kCaptured,
-       makeReadOnly,
-       true},
-      {"disclib import file that cannot be written",
-       {"--disclib"},
-       2,
-       "",
-       "sorvelin-converter: Cannot write import file \"import_disclib.txt\": Permission denied\n",
-       {},
-       {},
-       Output::kCaptured,
-       makeReadOnly,
-       true},
-      {"search results on a full disk",
-       {"--search", ""},
-       2,
-       std::nullopt,
-       noRoom,
-       {},
-       {},
-       Output::kFullDisk},
+      {.what = "import file that cannot be written",
+       .arguments = {"--cdcat"},
+       .status = 2,
+       .err =
+           "sorvelin-converter: Cannot write import file \"import_cdcat.txt\": Permission denied\n",
+       .prepare = makeReadOnly,
+       .unprivileged = true},
+      {.what = "disclib import file that cannot be written",
+       .arguments = {"--disclib"},
+       .status = 2,
+       .err = "sorvelin-converter: Cannot write import file \"import_disclib.txt\": Permission "
+              "denied\n",
+       .prepare = makeReadOnly,
+       .unprivileged = true},
+      {.what = "search results on a full disk",
+       .arguments = {"--search", ""},
+       .status = 2,
+       .out = std::nullopt,
+       .err = noRoom,
+       .output = Output::kFullDisk},
       // The conversion itself ended; only its result could not be told.
-      {"conversion result on a full disk",
-       {"--cdcat"},
-       2,
-       std::nullopt,
-       noRoom,
-       {{"import_cdcat.txt", kCdCatA + kCdCatB + kCdCatC}},
-       {},
-       Output::kFullDisk},
-      {"version on a full disk", {"--version"}, 2, std::nullopt, noRoom, {}, {}, Output::kFullDisk},
+      {.what = "conversion result on a full disk",
+       .arguments = {"--cdcat"},
+       .status = 2,
+       .out = std::nullopt,
+       .err = noRoom,
+       .importFiles = {{"import_cdcat.txt", kCdCatA + kCdCatB + kCdCatC}},
+       .output = Output::kFullDisk},
+      {.what = "version on a full disk",
+       .arguments = {"--version"},
+       .status = 2,
+       .out = std::nullopt,
+       .err = noRoom,
+       .output = Output::kFullDisk},
       // The reader is gone and knows it: nothing to say, but no success either.
-      {"search results for a reader that has gone",
-       {"--search", ""},
-       2,
-       std::nullopt,
-       "",
-       {},
-       {},
-       Output::kClosedPipe},
+      {.what = "search results for a reader that has gone",
+       .arguments = {"--search", ""},
+       .status = 2,
+       .out = std::nullopt,
+       .output = Output::kClosedPipe},
   });
 }
 
@@ -309,22 +286,22 @@ TEST(CommandLine, FolderThatCannotBeEnteredEndsWithStatusTwoAndNoWindow) {
   const std::string missing =
       "sorvelin-converter: cannot enter folder \"missing\": No such file or directory\n";
   runCases({
-      {"cdcat", {"--cdcat", "missing"}, 2, "", missing, {}},
-      {"search", {"--search", "x", "missing"}, 2, "", missing, {}},
-      {"window", {"missing"}, 2, "", missing, {}},
-      {"window asking for a folder", {"--choose-folder", "missing"}, 2, "", missing, {}},
-      {"catalogue file that is not there",
-       {"--cdcat", "other/y.sorv"},
-       2,
-       "",
-       "sorvelin-converter: cannot enter folder \"other/y.sorv\": No such file or directory\n",
-       {}},
-      {"path below a file",
-       {"--cdcat", "a.sorv/x"},
-       2,
-       "",
-       "sorvelin-converter: cannot enter folder \"a.sorv/x\": Not a directory\n",
-       {}},
+      {.what = "cdcat", .arguments = {"--cdcat", "missing"}, .status = 2, .err = missing},
+      {.what = "search", .arguments = {"--search", "x", "missing"}, .status = 2, .err = missing},
+      {.what = "window", .arguments = {"missing"}, .status = 2, .err = missing},
+      {.what = "window asking for a folder",
+       .arguments = {"--choose-folder", "missing"},
+       .status = 2,
+       .err = missing},
+      {.what = "catalogue file that is not there",
+       .arguments = {"--cdcat", "other/y.sorv"},
+       .status = 2,
+       .err =
+           "sorvelin-converter: cannot enter folder \"other/y.sorv\": No such file or directory\n"},
+      {.what = "path below a file",
+       .arguments = {"--cdcat", "a.sorv/x"},
+       .status = 2,
+       .err = "sorvelin-converter: cannot enter folder \"a.sorv/x\": Not a directory\n"},
   });
 }
 
@@ -333,8 +310,8 @@ TEST(CommandLine, WindowWithoutADisplaySaysSoAndEndsWithStatusTwo) {
       "sorvelin-converter: the window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY); "
       "--cdcat, --disclib and --search work without one\n";
   runCases({
-      {"no folder", {}, 2, "", noDisplay, {}},
-      {"a folder", {"."}, 2, "", noDisplay, {}},
+      {.what = "no folder", .arguments = {}, .status = 2, .err = noDisplay},
+      {.what = "a folder", .arguments = {"."}, .status = 2, .err = noDisplay},
   });
 }
 
@@ -348,17 +325,14 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
                                          "-v, --version",
                                          "catalogue-file"};
   runCases({
-      {"--help", {"--help"}, 0, std::nullopt, "", {}, help},
-      {"-h", {"-h"}, 0, std::nullopt, "", {}, help},
-      {"--help with a mode, which it keeps from running",
-       {"--cdcat", "--help"},
-       0,
-       std::nullopt,
-       "",
-       {},
-       help},
-      {"--version", {"--version"}, 0, "sorvelin-converter 1.0\n", "", {}},
-      {"-v", {"-v"}, 0, "sorvelin-converter 1.0\n", "", {}},
+      {.what = "--help", .arguments = {"--help"}, .out = std::nullopt, .outHolds = help},
+      {.what = "-h", .arguments = {"-h"}, .out = std::nullopt, .outHolds = help},
+      {.what = "--help with a mode, which it keeps from running",
+       .arguments = {"--cdcat", "--help"},
+       .out = std::nullopt,
+       .outHolds = help},
+      {.what = "--version", .arguments = {"--version"}, .out = "sorvelin-converter 1.0\n"},
+      {.what = "-v", .arguments = {"-v"}, .out = "sorvelin-converter 1.0\n"},
   });
 }
 
@@ -367,56 +341,47 @@ TEST(CommandLine, BadOptionEndsWithStatusTwoAndAUsageHint) {
     return "sorvelin-converter: " + reason + "\n" + kUsageHint;
   };
   runCases({
-      {"two modes",
-       {"--cdcat", "--disclib"},
-       2,
-       "",
-       bad("give only one of --cdcat, --disclib and --search"),
-       {}},
-      {"a search and a conversion",
-       {"--search", "x", "--cdcat"},
-       2,
-       "",
-       bad("give only one of --cdcat, --disclib and --search"),
-       {}},
-      {"the same mode twice",
-       {"--search", "x", "--search", "y"},
-       2,
-       "",
-       bad("give only one of --cdcat, --disclib and --search"),
-       {}},
-      {"an unknown option", {"--bogus"}, 2, "", bad("Unknown option 'bogus'."), {}},
-      {"an unknown short option", {"--cdcat", "-x"}, 2, "", bad("Unknown option 'x'."), {}},
-      {"a search without its text",
-       {"--search"},
-       2,
-       "",
-       bad("Missing value after '--search'."),
-       {}},
-      {"a value for an option that takes none",
-       {"--cdcat=1"},
-       2,
-       "",
-       bad("Unexpected value after '--cdcat'."),
-       {}},
-      {"a stray extra argument",
-       {"--cdcat", ".", "other"},
-       2,
-       "",
-       bad("unexpected argument \"other\""),
-       {}},
-      {"a stray extra argument for the window",
-       {".", "other"},
-       2,
-       "",
-       bad("unexpected argument \"other\""),
-       {}},
-      {"the folder chooser with a mode",
-       {"--choose-folder", "--cdcat"},
-       2,
-       "",
-       bad("--choose-folder is for the window; it does not go with --cdcat, --disclib or --search"),
-       {}},
+      {.what = "two modes",
+       .arguments = {"--cdcat", "--disclib"},
+       .status = 2,
+       .err = bad("give only one of --cdcat, --disclib and --search")},
+      {.what = "a search and a conversion",
+       .arguments = {"--search", "x", "--cdcat"},
+       .status = 2,
+       .err = bad("give only one of --cdcat, --disclib and --search")},
+      {.what = "the same mode twice",
+       .arguments = {"--search", "x", "--search", "y"},
+       .status = 2,
+       .err = bad("give only one of --cdcat, --disclib and --search")},
+      {.what = "an unknown option",
+       .arguments = {"--bogus"},
+       .status = 2,
+       .err = bad("Unknown option 'bogus'.")},
+      {.what = "an unknown short option",
+       .arguments = {"--cdcat", "-x"},
+       .status = 2,
+       .err = bad("Unknown option 'x'.")},
+      {.what = "a search without its text",
+       .arguments = {"--search"},
+       .status = 2,
+       .err = bad("Missing value after '--search'.")},
+      {.what = "a value for an option that takes none",
+       .arguments = {"--cdcat=1"},
+       .status = 2,
+       .err = bad("Unexpected value after '--cdcat'.")},
+      {.what = "a stray extra argument",
+       .arguments = {"--cdcat", ".", "other"},
+       .status = 2,
+       .err = bad("unexpected argument \"other\"")},
+      {.what = "a stray extra argument for the window",
+       .arguments = {".", "other"},
+       .status = 2,
+       .err = bad("unexpected argument \"other\"")},
+      {.what = "the folder chooser with a mode",
+       .arguments = {"--choose-folder", "--cdcat"},
+       .status = 2,
+       .err = bad("--choose-folder is for the window; it does not go with --cdcat, --disclib or "
+                  "--search")},
   });
 }
 

@@ -25,6 +25,7 @@
 
 #include "import_file.h"
 #include "import_samples.h"
+#include "process_end.h"
 #include "process_signals.h"
 #ifdef SORVELIN_RUNS_THE_PROGRAM
 #include "fat_working_dir.h"
@@ -40,15 +41,6 @@ namespace {
 using Lines = std::vector<std::string>;
 
 constexpr char kImportName[] = "import_cdcat.txt";
-
-std::string signalEnd(int signal) { return std::string("signal ") + ::strsignal(signal); }
-
-// How a child ended, as "exit N" or "signal NAME".
-std::string endText(int status) {
-  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return signalEnd(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
 
 // The temporaries of the import file in the working directory.
 Lines temporaries() {

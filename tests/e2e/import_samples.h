@@ -3,18 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "repeated.h"
+
 namespace sorvelin::testing {
 
 // An earlier import file with bytes that a text round trip would change.
 inline const std::string kEarlierImport("earlier import\r\n\0\xff\n", 19);
-
-// `line` `count` times over.
-inline std::string repeated(std::string_view line, int count) {
-  std::string text;
-  text.reserve(line.size() * static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) text += line;
-  return text;
-}
 
 // `count` catalogue lines that both formats convert, 44 bytes each.
 inline std::string convertibleLines(int count) {

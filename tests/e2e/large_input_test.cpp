@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "operation.h"
+#include "outcome_text.h"
 #include "sanitizers.h"
 #include "temp_dir.h"
 
@@ -38,17 +39,6 @@ void writeLongCatalogue() {
   }
   std::fputs((kLongLineEnd + "\r\n").c_str(), file);
   ASSERT_EQ(std::fclose(file), 0);
-}
-
-// The messages and a digest of the results, compact enough to pass back from a child.
-std::string describe(const Outcome& outcome) {
-  std::string text;
-  for (const Message& m : outcome.messages) text += m.kind + ": " + m.text + "\n";
-  for (const std::string& line : outcome.results) {
-    text += "result of " + std::to_string(line.size()) + " bytes, digest " +
-            std::to_string(std::hash<std::string>()(line)) + "\n";
-  }
-  return text;
 }
 
 TEST(LargeInput, LineOf256MiBIsHandledInMemoryNearItsSize) {

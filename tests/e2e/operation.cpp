@@ -52,8 +52,4 @@ std::string importFileName(Operation operation) {
   return format ? std::string(format->fileName()) : "";
 }
 
-Message resultMessage(std::string_view count) {
-  return {"information", " " + std::string(count) + " Entry not converted", "Log"};
-}
-
 }  // namespace sorvelin::testing

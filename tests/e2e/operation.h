@@ -7,6 +7,7 @@
 
 #include "catalogue_reader.h"
 #include "fakes.h"
+#include "result_message.h"
 
 namespace sorvelin::testing {
 
@@ -33,8 +34,5 @@ Outcome runOperation(Operation operation, std::vector<std::string> names,
 std::string operationName(Operation operation);
 // Name of the import file the operation writes; empty for the search.
 std::string importFileName(Operation operation);
-
-// The result message of a conversion that left `count` lines unconverted.
-Message resultMessage(std::string_view count);
 
 }  // namespace sorvelin::testing

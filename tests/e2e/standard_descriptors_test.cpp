@@ -7,16 +7,11 @@
 #include <vector>
 
 #include "program_run.h"
+#include "repeated.h"
 #include "temp_dir.h"
 
 namespace sorvelin::testing {
 namespace {
-
-std::string repeated(const std::string& line, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += line;
-  return text;
-}
 
 // Enough lines that fail the Disclib bar check that their messages are written while the
 // conversion still runs, each of them converted all the same.
@@ -28,15 +23,16 @@ const std::string kResult = " 0 Entry not converted\n";
 const std::string kOutputFailure =
     "sorvelin-converter: cannot write standard output: Bad file descriptor\n";
 
+// A run and all it leaves; a field left out expects nothing there (no output, no import file).
 struct Case {
   const char* what;
   std::vector<int> closed;
   std::vector<std::string> arguments;
-  int status;
-  std::string out;         // of an open standard output
-  std::string err;         // of an open standard error
-  const char* importFile;  // the only one left, or nullptr
-  const std::string* importBytes;
+  int status = 0;
+  std::string out = "";              // of an open standard output
+  std::string err = "";              // of an open standard error
+  const char* importFile = nullptr;  // the only one left, or nullptr
+  const std::string* importBytes = nullptr;
 };
 
 TEST(StandardDescriptors, ClosedOnesAreNeverTakenByTheProgramsFiles) {
@@ -44,46 +40,37 @@ TEST(StandardDescriptors, ClosedOnesAreNeverTakenByTheProgramsFiles) {
   for (int line = 1; line <= kBarCheckLines; ++line)
     messages += "sorvelin-converter: a.sorv:" + std::to_string(line) + ": Komischer Fehler\n";
   const Case cases[] = {
-      {"error closed, messages while the import file is written",
-       {STDERR_FILENO},
-       {"--disclib"},
-       0,
-       kResult,
-       "",
-       "import_disclib.txt",
-       &kDisclib},
-      {"output closed, a search",
-       {STDOUT_FILENO},
-       {"--search", "D3"},
-       2,
-       "",
-       kOutputFailure,
-       nullptr,
-       nullptr},
-      {"output closed, a conversion and its result line",
-       {STDOUT_FILENO},
-       {"--cdcat"},
-       2,
-       "",
-       kOutputFailure,
-       "import_cdcat.txt",
-       &kCdCat},
-      {"input closed",
-       {STDIN_FILENO},
-       {"--disclib"},
-       0,
-       kResult,
-       messages,
-       "import_disclib.txt",
-       &kDisclib},
-      {"all three closed",
-       {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO},
-       {"--disclib"},
-       2,
-       "",
-       "",
-       "import_disclib.txt",
-       &kDisclib},
+      {.what = "error closed, messages while the import file is written",
+       .closed = {STDERR_FILENO},
+       .arguments = {"--disclib"},
+       .out = kResult,
+       .importFile = "import_disclib.txt",
+       .importBytes = &kDisclib},
+      {.what = "output closed, a search",
+       .closed = {STDOUT_FILENO},
+       .arguments = {"--search", "D3"},
+       .status = 2,
+       .err = kOutputFailure},
+      {.what = "output closed, a conversion and its result line",
+       .closed = {STDOUT_FILENO},
+       .arguments = {"--cdcat"},
+       .status = 2,
+       .err = kOutputFailure,
+       .importFile = "import_cdcat.txt",
+       .importBytes = &kCdCat},
+      {.what = "input closed",
+       .closed = {STDIN_FILENO},
+       .arguments = {"--disclib"},
+       .out = kResult,
+       .err = messages,
+       .importFile = "import_disclib.txt",
+       .importBytes = &kDisclib},
+      {.what = "all three closed",
+       .closed = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO},
+       .arguments = {"--disclib"},
+       .status = 2,
+       .importFile = "import_disclib.txt",
+       .importBytes = &kDisclib},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <fcntl.h>
+
 #include "import_file.h"
+#include "unique_fd.h"
 
 namespace sorvelin::testing {
 
@@ -13,5 +16,16 @@ class UnnamedFiles {
   UnnamedFiles& operator=(const UnnamedFiles&) = delete;
   ~UnnamedFiles() { ImportFile::setUnnamedFilesAllowed(true); }
 };
+
+// Whether files in the working directory can be made without a name (O_TMPFILE).
+inline bool unnamedFilesSupported() {
+  const UniqueFd fd(::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  return bool(fd);
+}
+
+// How a new import file is written, for a trace: `unnamed` or under a temporary name.
+inline const char* pathName(bool unnamed) {
+  return unnamed ? "an unnamed file" : "a file under a temporary name";
+}
 
 }  // namespace sorvelin::testing

@@ -15,7 +15,6 @@ const std::string& configHome();
 
 // Runs the real sorvelin-converter as runConverterProcess() does; a program that cannot be run
 // fails the test and gives a run with status -1 and no output.
-ProgramRun runConverter(const std::vector<std::string>& arguments,
-                        const RunOptions& options = {});
+ProgramRun runConverter(const std::vector<std::string>& arguments, const RunOptions& options = {});
 
 }  // namespace sorvelin::testing

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+namespace sorvelin::testing {
+
+// The controls of a Form1, found by their object names; each is null where the window has none.
+struct Form1Probe {
+  explicit Form1Probe(QWidget& form)
+      : text1(form.findChild<QLineEdit*>("Text1")),
+        command1(form.findChild<QPushButton*>("Command1")),
+        list1(form.findChild<QListView*>("List1")),
+        datei1(form.findChild<QListView*>("datei1")),
+        command2(form.findChild<QPushButton*>("Command2")),
+        command3(form.findChild<QPushButton*>("Command3")),
+        command4(form.findChild<QPushButton*>("Command4")) {}
+
+  // Whether every control was found.
+  bool found() const {
+    return text1 && command1 && list1 && datei1 && command2 && command3 && command4;
+  }
+
+  QLineEdit* text1;
+  QPushButton* command1;
+  QListView* list1;
+  QListView* datei1;
+  QPushButton* command2;
+  QPushButton* command3;
+  QPushButton* command4;
+};
+
+// The text of every row of `view`, in order.
+inline QStringList rows(const QListView& view) {
+  QStringList texts;
+  for (int row = 0; row < view.model()->rowCount(); ++row)
+    texts << view.model()->index(row, 0).data().toString();
+  return texts;
+}
+
+// Row of the selected entry of `view`, -1 when none is.
+inline int selectedRow(const QListView& view) {
+  const QModelIndexList selected = view.selectionModel()->selectedRows();
+  return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+// Selects `row` of `view` as a user does, by a click on it.
+inline void clickRow(QListView& view, int row) {
+  const QRect rect = view.visualRect(view.model()->index(row, 0));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+// Types `text` into Text1 and clicks Search, as a user does.
+inline void search(const Form1Probe& form, const QString& text) {
+  form.text1->setText(text);
+  QTest::mouseClick(form.command1, Qt::LeftButton);
+}
+
+// While it lives, reads every message box that becomes the active modal widget and closes it
+// by its OK button; any other modal widget is closed and its class named in strangers().
+// `idle` runs at each look that finds no modal widget.
+class ShownMessageBoxes {
+ public:
+  struct Box {
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+    QWidget* parent;
+    bool onlyOk;  // OK is its one button
+  };
+
+  explicit ShownMessageBoxes(std::function<void()> idle = {}) : idle_(std::move(idle)) {
+    poll_.setInterval(10);
+    QObject::connect(&poll_, &QTimer::timeout, [this] { look(); });
+    poll_.start();
+  }
+  ShownMessageBoxes(const ShownMessageBoxes&) = delete;
+  ShownMessageBoxes& operator=(const ShownMessageBoxes&) = delete;
+
+  const std::vector<Box>& boxes() const { return boxes_; }
+  // The text of each box, in the order shown.
+  QStringList texts() const {
+    QStringList all;
+    for (const Box& box : boxes_) all << box.text;
+    return all;
+  }
+  const QStringList& strangers() const { return strangers_; }
+
+ private:
+  void look() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) {
+      if (idle_) idle_();
+      return;
+    }
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) {
+      strangers_ << modal->metaObject()->className();
+      modal->close();
+      return;
+    }
+    boxes_.push_back({box->icon(), box->windowTitle(), box->text(), box->parentWidget(),
+                      box->buttons().size() == 1 && box->button(QMessageBox::Ok)});
+    box->button(QMessageBox::Ok)->click();
+  }
+
+  std::function<void()> idle_;
+  QTimer poll_;
+  std::vector<Box> boxes_;
+  QStringList strangers_;
+};
+
+}  // namespace sorvelin::testing
