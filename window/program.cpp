@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -75,9 +74,6 @@ bool acceptCodePage(const CommandLine& line, const CodePageChoice& codePage) {
 int runProgram(int& argc, char** argv) {
   // The locale a QApplication would set, so that messages read the same without a window.
   std::setlocale(LC_ALL, "");
-  // A write to a closed pipe is to fail with EPIPE, reported as a failure, rather than end
-  // the program by a signal.
-  std::signal(SIGPIPE, SIG_IGN);
 
   std::string error;
   const std::optional<CommandLine> line = parseCommandLine(argc, argv, error);

@@ -33,6 +33,7 @@
 #include "temp_dir.h"
 #include "unique_fd.h"
 #include "unnamed_files.h"
+#include "write_all.h"
 
 namespace sorvelin::testing {
 namespace {
@@ -125,10 +126,10 @@ struct EndCase {
 
 std::vector<EndCase> endCases() {
   std::vector<EndCase> cases;
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,   SIGTRAP,      SIGABRT,
-                              SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV,  SIGUSR2,      SIGPIPE,
-                              SIGALRM, SIGTERM, SIGSTKFLT, SIGIO,    SIGXCPU,      SIGVTALRM,
-                              SIGPROF, SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT,  SIGILL,       SIGTRAP,   SIGABRT,
+                              SIGBUS,  SIGFPE,    SIGUSR1,  SIGSEGV,      SIGUSR2,   SIGALRM,
+                              SIGTERM, SIGSTKFLT, SIGIO,    SIGXCPU,      SIGVTALRM, SIGPROF,
+                              SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
   for (const int signal : signals)
     cases.push_back({::strsignal(signal), 0, [signal] { ::raise(signal); }, signalEnd(signal)});
   cases.push_back({"a segmentation fault", 0, segmentationFault, signalEnd(SIGSEGV)});
@@ -140,6 +141,8 @@ std::vector<EndCase> endCases() {
       {"exit(1), as Qt ends when the display goes away", 0, [] { std::exit(1); }, "exit 1"});
   // Then the import file is given up as usual, on the way out of its scope.
   cases.push_back({"SIGUSR1 ignored from the start", SIGUSR1, [] { ::raise(SIGUSR1); }, "exit 0"});
+  // So that a write to a pipe whose reader has gone fails with EPIPE instead.
+  cases.push_back({"SIGPIPE, which the set-up ignores", 0, [] { ::raise(SIGPIPE); }, "exit 0"});
   return cases;
 }
 
@@ -176,6 +179,25 @@ TEST(EndingSignals, RemoveTheTemporaryAndEndTheProcessAsTheyWould) {
     EXPECT_EQ(directoryEntries(), Lines{kImportName}) << "no temporary is left";
     EXPECT_TRUE(readFile(kImportName) == kEarlierImport);
   }
+}
+
+// After the set-up a write to a pipe whose reader has gone fails with EPIPE, for the caller to
+// report, and the process goes on.
+TEST(EndingSignals, WriteToAPipeWithoutReaderFailsWithEpipe) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0) << "fork: " << std::strerror(errno);
+  if (pid == 0) {
+    startAsFromAShell();
+    prepareProcessSignals();
+    int fds[2];
+    if (::pipe(fds) != 0) ::_exit(3);
+    ::close(fds[0]);
+    ::_exit(writeAll(fds[1], "line\r\n") == EPIPE ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(endText(status), "exit 0");
 }
 
 // A child forked while a temporary is written (to run another program, say) inherits what the
