@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "import_file.h"
 #include "import_samples.h"
 #include "process_signals.h"
@@ -184,20 +185,16 @@ TEST(EndingSignals, RemoveTheTemporaryAndEndTheProcessAsTheyWould) {
 // After the set-up a write to a pipe whose reader has gone fails with EPIPE, for the caller to
 // report, and the process goes on.
 TEST(EndingSignals, WriteToAPipeWithoutReaderFailsWithEpipe) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0) << "fork: " << std::strerror(errno);
-  if (pid == 0) {
+  const ChildRun run = runInChild([]() -> std::string {
     startAsFromAShell();
     prepareProcessSignals();
     int fds[2];
-    if (::pipe(fds) != 0) ::_exit(3);
+    if (::pipe(fds) != 0) return "no pipe";
     ::close(fds[0]);
-    ::_exit(writeAll(fds[1], "line\r\n") == EPIPE ? 0 : 4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_EQ(endText(status), "exit 0");
+    return "write: " + std::string(::strerror(writeAll(fds[1], "line\r\n")));
+  });
+  EXPECT_TRUE(run.exitedNormally) << "not ended by the signal";
+  EXPECT_EQ(run.report, "write: " + std::string(::strerror(EPIPE)));
 }
 
 // A child forked while a temporary is written (to run another program, say) inherits what the
