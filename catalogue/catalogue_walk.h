@@ -35,10 +35,9 @@ enum class WalkEnd {
 
 // Reads every catalogue file of `list`, from the entry after `startIndex` to the last, in list
 // order, reading the count anew on every pass. Each entry is selected, its file opened through
-// `opener` and
-// handed to `onChunk` as runs of whole lines (as CatalogueReader::nextChunk gives them), and
-// the file closed again before the next entry is taken. `onChunk` returns false to end the
-// walk at once.
+// `opener` and handed to `onChunk` as runs of whole lines (as CatalogueReader::nextChunk gives
+// them), and the file closed again before the next entry is taken. `onChunk` returns false to
+// end the walk at once.
 //
 // A file that cannot be opened, or whose reading fails or meets a line longer than
 // `maxLineBytes`, is reported as a warning naming it, the last line read and the reason; the
