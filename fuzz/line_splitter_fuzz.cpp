@@ -18,6 +18,7 @@
 #include "line_chunk.h"
 #include "line_rules.h"
 #include "memory_source.h"
+#include "write_all.h"
 
 namespace sorvelin::fuzz {
 namespace {
@@ -70,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const sorvelin::UniqueFd file(::memfd_create("catalogue", MFD_CLOEXEC));
   check(static_cast<bool>(file), "memfd_create");
-  check(::write(file.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
-        "write the memory file");
+  check(sorvelin::writeAll(file.get(), bytes) == 0, "write the memory file");
 
   const std::vector<std::string> expected = referenceLines(bytes);
   check(readerLines(file.get(), bytes, blockSize) == expected, "lines at the chosen block size");
