@@ -13,6 +13,7 @@
 #include <limits>
 #include <new>
 
+#include "file_source.h"
 #include "line_scan_kernels.h"
 #include "regular_file.h"
 
@@ -38,20 +39,20 @@ std::size_t machineMaxLineBytes() {
 
 void CatalogueReader::FreeDeleter::operator()(char* p) const { std::free(p); }
 
-CatalogueReader::CatalogueReader(UniqueFd fd, std::size_t blockSize, std::size_t maxLineBytes)
-    : fd_(std::move(fd)),
+CatalogueReader::CatalogueReader(std::unique_ptr<ByteSource> source, std::size_t blockSize,
+                                 std::size_t maxLineBytes)
+    : source_(std::move(source)),
       blockSize_(std::max<std::size_t>(blockSize, 1)),
-      maxLineBytes_(maxLineBytes) {
-  if (!fd_) return;
-  ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  if (const off_t start = ::lseek(fd_.get(), 0, SEEK_CUR); start > 0)
-    readOffset_ = static_cast<std::uint64_t>(start);
-  struct stat st;
-  if (::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      maxLineBytes_(maxLineBytes),
+      readOffset_(source_->startOffset()) {
+  if (source_->sized() && source_->size(largestSize_)) {
     sized_ = true;
-    largestSize_ = static_cast<std::uint64_t>(st.st_size);
+    sizeAtStart_ = largestSize_;
   }
 }
+
+CatalogueReader::CatalogueReader(UniqueFd fd, std::size_t blockSize, std::size_t maxLineBytes)
+    : CatalogueReader(std::make_unique<FileSource>(std::move(fd)), blockSize, maxLineBytes) {}
 
 CatalogueReader::~CatalogueReader() = default;
 
@@ -100,9 +101,8 @@ bool CatalogueReader::keepOnlyWhatIsInTheFile() {
   // A read() that meets a truncation may copy the tail of the page the file is cut in after
   // the kernel has zeroed it. The size is set smaller before that, so the size seen after the
   // read tells which of the bytes read were never in the file.
-  struct stat st;
-  if (::fstat(fd_.get(), &st) != 0) return false;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t size = 0;
+  if (!source_->size(size)) return false;
   largestSize_ = std::max(largestSize_, size);
   if (size >= readOffset_) return true;
   const std::uint64_t heldFrom = readOffset_ - end_;  // file offset of the buffer's start
@@ -130,11 +130,8 @@ bool CatalogueReader::nextChunk(std::string_view& chunk) {
     }
     if (!reserveBlock()) return fail(ENOMEM);
     char* const data = buffer_.get();
-    const ssize_t n = ::read(fd_.get(), data + end_, blockSize_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
+    const ssize_t n = source_->read(data + end_, blockSize_);
+    if (n < 0) return fail(errno);
     if (n == 0) {
       // An end before a size the file was seen to have: it was shortened past what was read.
       if (sized_ && largestSize_ > readOffset_) return fail(EIO);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "byte_source.h"
 #include "unique_fd.h"
 
 namespace sorvelin {
@@ -14,7 +15,7 @@ namespace sorvelin {
 // or half of what an address-space limit leaves, whichever is less.
 std::size_t machineMaxLineBytes();
 
-// Reads one catalogue file with read() and hands it out as runs of whole lines of about a
+// Reads one catalogue from its byte source and hands it out as runs of whole lines of about a
 // block each, so that callers can scan many lines at once. The bytes handed out are the
 // reader's own copy: a file changed or shortened afterwards cannot change them.
 //
@@ -25,7 +26,10 @@ class CatalogueReader {
  public:
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
-  // Takes ownership of `fd`, an open file positioned where reading starts. `blockSize` > 0.
+  // Reads `source` from where it stands. `blockSize` > 0.
+  explicit CatalogueReader(std::unique_ptr<ByteSource> source, std::size_t blockSize = kBlockSize,
+                           std::size_t maxLineBytes = machineMaxLineBytes());
+  // Reads `fd`, an open file positioned where reading starts, and takes ownership of it.
   explicit CatalogueReader(UniqueFd fd, std::size_t blockSize = kBlockSize,
                            std::size_t maxLineBytes = machineMaxLineBytes());
   CatalogueReader(const CatalogueReader&) = delete;
@@ -52,6 +56,11 @@ class CatalogueReader {
   std::size_t maxLineBytes() const { return maxLineBytes_; }
   // Number of lines handed out so far.
   std::uint64_t linesHandedOut() const { return linesHandedOut_; }
+  // Offset, from the source's start, just past the last run handed out.
+  std::uint64_t position() const { return readOffset_ - (end_ - begin_); }
+  // How many bytes the source held when reading began, 0 when it does not tell.
+  std::uint64_t sizeAtStart() const { return sizeAtStart_; }
+  const ByteSource& source() const { return *source_; }
 
  private:
   struct FreeDeleter {
@@ -64,7 +73,7 @@ class CatalogueReader {
   bool handOut(std::size_t stop, std::string_view& chunk);
   bool keepOnlyWhatIsInTheFile();
 
-  UniqueFd fd_;
+  std::unique_ptr<ByteSource> source_;
   std::size_t blockSize_;
   std::size_t maxLineBytes_;
   std::unique_ptr<char, FreeDeleter> buffer_;
@@ -72,10 +81,9 @@ class CatalogueReader {
   std::size_t begin_ = 0;   // start of the bytes not yet handed out
   std::size_t end_ = 0;     // end of the bytes read
   bool pendingLf_ = false;  // the last run ended in a CR at the end of the bytes read
-  // Whether the file's size tells how far it reaches: a regular file that is not empty when
-  // opened (files of /proc say they are empty and still give bytes to read()).
-  bool sized_ = false;
-  std::uint64_t readOffset_ = 0;   // file offset just past the bytes read
+  bool sized_ = false;      // the source's size tells how far it reaches
+  std::uint64_t sizeAtStart_ = 0;
+  std::uint64_t readOffset_ = 0;   // source offset just past the bytes read
   std::uint64_t largestSize_ = 0;  // the largest size the file was seen to have
   bool shortened_ = false;         // the bytes held end where the file now ends
   std::uint64_t linesHandedOut_ = 0;

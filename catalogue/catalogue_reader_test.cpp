@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "line_chunk.h"
+#include "memory_source.h"
 #include "temp_dir.h"
 
 namespace sorvelin {
@@ -77,7 +78,45 @@ TEST(CatalogueReader, CutsLinesAtCrLfAndLoneCrWhateverTheBlockSize) {
     for (std::size_t blockSize : blockSizes) {
       SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(blockSize));
       EXPECT_EQ(readLines("c.sorv", blockSize), c.lines);
+      // The same lines from the same bytes in memory.
+      CatalogueReader reader(std::make_unique<MemorySource>(c.bytes), blockSize);
+      EXPECT_EQ(readAll(reader), c.lines);
+      EXPECT_EQ(reader.readError(), 0);
+      EXPECT_EQ(reader.linesHandedOut(), c.lines.size());
+      EXPECT_EQ(reader.position(), c.bytes.size());
     }
+  }
+}
+
+TEST(CatalogueReader, PositionIsJustPastTheRunHandedOut) {
+  // Block size 4: "ab\r\n", then "cde\r" with its LF still to come, then the LF and "f".
+  CatalogueReader reader(std::make_unique<MemorySource>("ab\r\ncde\r\nf"), 4);
+  EXPECT_EQ(reader.sizeAtStart(), 10u);
+  std::vector<std::uint64_t> positions;
+  std::string_view chunk;
+  while (reader.nextChunk(chunk)) positions.push_back(reader.position());
+  EXPECT_EQ(positions, (std::vector<std::uint64_t>{4, 8, 10}));
+}
+
+TEST(CatalogueReader, SourceShortenedWhileReadEndsAfterTheWholeLinesThatWereInIt) {
+  struct Case {
+    const char* name;
+    std::size_t cut;
+  };
+  const Case cases[] = {{"inside a line", 13}, {"at a line end", 12}, {"to nothing", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = std::make_unique<MemorySource>("aaaa\r\nbbbb\r\ncccc\r\ndddd\r\n");
+    MemorySource& bytes = *source;
+    CatalogueReader reader(std::move(source), 6);
+    std::string_view chunk;
+    ASSERT_TRUE(reader.nextChunk(chunk));
+    EXPECT_EQ(chunk, "aaaa\r\n");
+    bytes.shortenTo(c.cut);
+    std::vector<std::string> lines = readAll(reader);
+    EXPECT_EQ(lines, std::vector<std::string>(c.cut / 6 > 1 ? c.cut / 6 - 1 : 0, "bbbb"));
+    EXPECT_EQ(reader.readError(), EIO);
+    EXPECT_EQ(reader.linesHandedOut(), 1 + lines.size());
   }
 }
 

@@ -1,7 +1,5 @@
 #include "catalogue_walk.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <string>
 
@@ -22,11 +20,6 @@ std::string readProblemText(const QuotedName& name, const CatalogueReader& reade
 // other file would fail alike.
 bool endsTheRun(int errnum) { return errnum == EMFILE || errnum == ENFILE || errnum == ENOMEM; }
 
-bool isSameFile(int fd, const FileIdentity& file) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == file;
-}
-
 // Reports `text`, as an error when `failed`; returns `failed`.
 bool report(MessageBox& messages, const std::string& text, bool failed) {
   if (failed) {
@@ -41,30 +34,35 @@ bool report(MessageBox& messages, const std::string& text, bool failed) {
 
 WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
                             const ChunkStep& onChunk, std::size_t maxLineBytes,
-                            const std::optional<FileIdentity>& output) {
+                            const std::optional<FileIdentity>& output, CatalogueOpener& opener) {
+  std::uint64_t walkDone = 0;
   for (int index = startIndex + 1; index < list.count(); ++index) {
     list.select(index);
     const std::string name = list.selectedName();
     int errnum = 0;
-    UniqueFd fd = CatalogueReader::open(name, errnum);
-    if (!fd) {
+    std::unique_ptr<ByteSource> source = opener.open(name, errnum);
+    if (!source) {
       if (report(messages, cannotReadCatalogueText(messages.quotedName(name), errnum),
                  endsTheRun(errnum)))
         return WalkEnd::kFailed;
       continue;
     }
     // Reading it would read the results written meanwhile, and more of them, without end.
-    if (output && isSameFile(fd.get(), *output)) {
+    if (output && source->file() == *output) {
       messages.warning(cannotReadCatalogueText(messages.quotedName(name), 0, kInputIsOutputText));
       continue;
     }
-    CatalogueReader reader(std::move(fd), CatalogueReader::kBlockSize, maxLineBytes);
+    CatalogueReader reader(std::move(source), CatalogueReader::kBlockSize, maxLineBytes);
     ChunkOrigin origin{name, true};
+    origin.fileSize = reader.sizeAtStart();
     std::string_view chunk;
     while (reader.nextChunk(chunk)) {
+      origin.fileDone = reader.position();
+      origin.walkDone = walkDone + origin.fileDone;
       if (!onChunk(chunk, origin)) return WalkEnd::kStopped;
       origin.startsFile = false;
     }
+    walkDone += reader.position();
     if (reader.readError() == 0) continue;
     // A line too long for the limit is the file's own, though it is told as ENOMEM.
     const bool failed = !reader.lineTooLong() && endsTheRun(reader.readError());

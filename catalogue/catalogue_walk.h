@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
 
 #include "catalogue_list.h"
+#include "catalogue_opener.h"
 #include "catalogue_reader.h"
 #include "line_chunk.h"
 #include "message_box.h"
@@ -13,10 +15,13 @@
 
 namespace sorvelin {
 
-// Where a run of lines comes from.
+// Where a run of lines comes from, and how far the walk has come with it.
 struct ChunkOrigin {
-  std::string_view fileName;  // bare name of the catalogue file, as the list gives it
-  bool startsFile = false;    // the run is the first of its file
+  std::string_view fileName;   // bare name of the catalogue file, as the list gives it
+  bool startsFile = false;     // the run is the first of its file
+  std::uint64_t fileDone = 0;  // bytes of the file read, up to the end of the run
+  std::uint64_t fileSize = 0;  // bytes the file held when opened, 0 when it does not tell
+  std::uint64_t walkDone = 0;  // bytes of every file of the walk read, up to the end of the run
 };
 
 using ChunkStep = std::function<bool(std::string_view chunk, const ChunkOrigin& origin)>;
@@ -29,10 +34,10 @@ enum class WalkEnd {
 };
 
 // Reads every catalogue file of `list`, from the entry after `startIndex` to the last, in list
-// order, reading the count anew on every pass. Each entry is selected, its file opened and
-// handed to `onChunk` as runs of whole lines (as CatalogueReader::nextChunk gives them), and
-// the file closed again before the next entry is taken. `onChunk` returns false to end the
-// walk at once.
+// order, reading the count anew on every pass. Each entry is selected, its file opened through
+// `opener` and handed to `onChunk` as runs of whole lines (as CatalogueReader::nextChunk gives
+// them), and the file closed again before the next entry is taken. `onChunk` returns false to
+// end the walk at once.
 //
 // A file that cannot be opened, or whose reading fails or meets a line longer than
 // `maxLineBytes`, is reported as a warning naming it, the last line read and the reason; the
@@ -43,7 +48,8 @@ enum class WalkEnd {
 WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
                             const ChunkStep& onChunk,
                             std::size_t maxLineBytes = machineMaxLineBytes(),
-                            const std::optional<FileIdentity>& output = std::nullopt);
+                            const std::optional<FileIdentity>& output = std::nullopt,
+                            CatalogueOpener& opener = workingFolderCatalogues());
 
 // Hands every catalogue line, without its line end, to `onLine(std::string_view)` in walk
 // order; `onLine` returns false to end the walk. Same selection and reporting as above.

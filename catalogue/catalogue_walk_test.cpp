@@ -111,3 +111,36 @@ TEST_F(CatalogueWalkTest, StepCanEndTheWalk) {
 
 }  // namespace
 }  // namespace sorvelin
+
+namespace sorvelin {
+namespace {
+
+// The opener a walk is given is the one it reads through, and each run comes with how far the
+// walk has come: in its file, of the file's size, and over every file so far.
+TEST(CatalogueWalkOpener, ReadsThroughTheOpenerAndTellsHowFarItHasCome) {
+  using testing::CallLog;
+  CallLog log;
+  testing::FakeCatalogueList list({"a.sorv", "gone.sorv", "b.sorv"}, log);
+  testing::RecordingMessageBox messages(log);
+  MemoryCatalogues catalogues({{"a.sorv", "one\r\ntwo\r\n"}, {"b.sorv", "three"}});
+  std::vector<std::string> runs;
+  const WalkEnd end = walkCatalogueChunks(
+      list, -1, messages,
+      [&](std::string_view chunk, const ChunkOrigin& origin) {
+        runs.push_back(std::string(origin.fileName) + (origin.startsFile ? " first " : " ") +
+                       std::to_string(origin.fileDone) + "/" + std::to_string(origin.fileSize) +
+                       " walk " + std::to_string(origin.walkDone) + ": " + std::string(chunk));
+        return true;
+      },
+      machineMaxLineBytes(), std::nullopt, catalogues);
+  EXPECT_EQ(end, WalkEnd::kDone);
+  EXPECT_EQ(runs, (std::vector<std::string>{"a.sorv first 10/10 walk 10: one\r\ntwo\r\n",
+                                            "b.sorv first 5/5 walk 15: three"}));
+  EXPECT_EQ(
+      messages.shown,
+      (std::vector<testing::Message>{
+          {"warning", "Cannot read catalogue file \"gone.sorv\": No such file or directory", ""}}));
+}
+
+}  // namespace
+}  // namespace sorvelin

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "folder_of.h"
 #include "leftover_temporaries.h"
 #include "regular_file.h"
 #include "temporary_name.h"
@@ -19,13 +20,6 @@ namespace sorvelin {
 namespace {
 
 bool gUnnamedFilesAllowed = true;
-
-// The directory that holds `name`, where an unnamed file for it is made.
-std::string directoryOf(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
 
 // The temporary folder, where an import file to be written in place is put together first.
 std::string temporaryFolder() {
@@ -101,7 +95,7 @@ void ImportFile::discard() {
 
 bool ImportFile::create(std::string_view name, int& errnum) {
   name_ = name;
-  removeLeftoverTemporaries(directoryOf(name_), name_.substr(name_.rfind('/') + 1));
+  removeLeftoverTemporaries(folderOf(name_), name_.substr(name_.rfind('/') + 1));
   incomplete_ = false;
   struct stat earlier {};
   int result = openEarlier(earlier);
@@ -121,7 +115,7 @@ bool ImportFile::create(std::string_view name, int& errnum) {
     discard();
     return false;
   }
-  pending_.reserve(2 * kFlushSize);
+  buffer_.setDescriptor(fd_.get());
   return true;
 }
 
@@ -157,7 +151,7 @@ bool ImportFile::mayOverwriteInPlace(int errnum) const {
   // A folder of the user's own that refuses new files was made so by the user, who may change
   // it back: that keeps the promise that a failure leaves the earlier file whole.
   struct stat folder {};
-  return errnum == EACCES && ::stat(directoryOf(name_).c_str(), &folder) == 0 &&
+  return errnum == EACCES && ::stat(folderOf(name_).c_str(), &folder) == 0 &&
          folder.st_uid != ::geteuid();
 }
 
@@ -167,7 +161,7 @@ int ImportFile::openBeside(mode_t mode) {
 }
 
 int ImportFile::openUnnamed(mode_t mode) {
-  fd_.reset(::open(directoryOf(name_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  fd_.reset(::open(folderOf(name_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
   return fd_ ? 0 : errno;
 }
 
@@ -225,23 +219,12 @@ int ImportFile::linkUnnamed() {
 }
 
 bool ImportFile::endLine() {
-  pending_ += "\r\n";
-  if (pending_.size() >= kFlushSize) return writePending();
-  return writeError_ == 0;
-}
-
-void ImportFile::write(std::string_view bytes) {
-  if (writeError_ == 0) writeError_ = writeAll(fd_.get(), bytes);
-}
-
-bool ImportFile::writePending() {
-  write(pending_);
-  pending_.clear();
-  return writeError_ == 0;
+  buffer_.append("\r\n");
+  return buffer_.flushWhenFull();
 }
 
 bool ImportFile::commit(int& errnum) {
-  int result = writePending() ? 0 : writeError_;
+  int result = buffer_.flush();
   if (result == 0) result = earlier_ ? overwriteEarlier() : replaceName();
   if (result != 0) {
     errnum = result;
@@ -267,7 +250,7 @@ int ImportFile::replaceName() {
   // Closed only after the rename, so that the file is held open until it has its name. Its
   // writes were flushed above: the close has nothing left to report about them.
   fd_.reset();
-  return syncFolder(directoryOf(name_));
+  return syncFolder(folderOf(name_));
 }
 
 int ImportFile::overwriteEarlier() {
@@ -276,9 +259,11 @@ int ImportFile::overwriteEarlier() {
   incomplete_ = true;
   off_t offset = 0;
   while (offset < aside.st_size) {
-    const ssize_t sent = ::sendfile(earlier_.get(), fd_.get(), &offset,
-                                    static_cast<std::size_t>(aside.st_size - offset));
-    if (sent < 0 && errno != EINTR) return errno;
+    const ssize_t sent = retryInterrupted([&] {
+      return ::sendfile(earlier_.get(), fd_.get(), &offset,
+                        static_cast<std::size_t>(aside.st_size - offset));
+    });
+    if (sent < 0) return errno;
     if (sent == 0) return EIO;  // the file put aside ended before its size
   }
   if (::ftruncate(earlier_.get(), aside.st_size) != 0 || ::fsync(earlier_.get()) != 0) return errno;

@@ -71,8 +71,6 @@ class ImportFile {
   int linkUnnamed();
   int replaceName();
   int overwriteEarlier();
-  bool writePending();
-  void write(std::string_view bytes);
   void discard();
 
   std::string name_;
@@ -81,9 +79,7 @@ class ImportFile {
   UniqueFd fd_;
   UniqueFd earlier_;  // held only while the import file is to be written in place
   bool incomplete_ = false;
-  std::string pending_;
-  ImportBuffer buffer_{pending_, [this](std::string_view bytes) { write(bytes); }};
-  int writeError_ = 0;
+  ImportBuffer buffer_{-1, kFlushSize};
 };
 
 }  // namespace sorvelin

@@ -12,14 +12,14 @@
 namespace sorvelin {
 namespace {
 
-// Every signal whose default action ends the process (SIGXFSZ aside, which is ignored) and
-// that a handler can catch, but for the real-time ones, whose numbers are known only at run
-// time. The faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL) are among them: the handler touches only
-// its own table and checks each name against the file it was given before removing it, so a
-// damaged process can at worst leave a temporary, which the next conversion removes.
+// Every signal whose default action ends the process (SIGXFSZ and SIGPIPE aside, which are
+// ignored) and that a handler can catch, but for the real-time ones, whose numbers are known
+// only at run time. The faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL) are among them: the handler
+// touches only its own table and checks each name against the file it was given before removing it,
+// so a damaged process can at worst leave a temporary, which the next conversion removes.
 constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGIO,   SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGIO,   SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -97,11 +97,13 @@ bool absolutePath(const std::string& path, char (&out)[PATH_MAX]) {
 }  // namespace
 
 void prepareProcessSignals() {
-  // Past a file-size limit a write then fails with EFBIG, which the caller reports.
+  // Past a file-size limit a write then fails with EFBIG, and a write to a pipe whose reader
+  // has gone with EPIPE, which the caller reports, rather than ending the process.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGXFSZ, &ignore, nullptr);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
 
   // Every other signal waits while the files are removed.
   struct sigaction remove {};

@@ -7,13 +7,13 @@ namespace sorvelin {
 // Sets the process's signals up for the catalogue core; the program calls it first thing in
 // main(), before any thread starts and before any other handler is installed, and calling it
 // again changes nothing. Afterwards a file-size limit makes a write fail with EFBIG ("File too
-// large") instead of ending the process, and every signal that would end the process and can
-// be caught (SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGALRM, SIGABRT, SIGSEGV, the real-time
-// signals...) first removes the files named by RemoveOnSignal, then ends the process as it
-// would have, with a core dump where it would dump one; so does exit(). A signal that was
-// ignored (as under nohup) stays ignored, and one that already had a handler keeps it. A
-// handler installed later that passes on the signals it does not handle itself to the action
-// it replaced keeps this working.
+// large") and a write to a pipe nobody reads any more with EPIPE, instead of ending the
+// process, and every other signal that would end the process and can be caught (SIGINT,
+// SIGTERM, SIGQUIT, SIGUSR1, SIGALRM, SIGABRT, SIGSEGV, the real-time signals...) first removes the
+// files named by RemoveOnSignal, then ends the process as it would have, with a core dump where it
+// would dump one; so does exit(). A signal that was ignored (as under nohup) stays ignored, and one
+// that already had a handler keeps it. A handler installed later that passes on the signals it does
+// not handle itself to the action it replaced keeps this working.
 void prepareProcessSignals();
 
 // Names a temporary file for the signals and the exit() of prepareProcessSignals() to remove,

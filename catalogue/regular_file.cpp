@@ -4,15 +4,13 @@
 
 #include <cerrno>
 
+#include "write_all.h"
+
 namespace sorvelin {
 namespace {
 
 UniqueFd openRetrying(const std::string& name, int flags) {
-  UniqueFd fd;
-  do {
-    fd.reset(::open(name.c_str(), flags));
-  } while (!fd && errno == EINTR);
-  return fd;
+  return UniqueFd(retryInterrupted([&] { return ::open(name.c_str(), flags); }));
 }
 
 }  // namespace

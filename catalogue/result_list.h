@@ -1,18 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string_view>
 
-namespace sorvelin {
+#include "file_identity.h"
 
-// Which file a descriptor or a name stands for: its device and inode.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
+namespace sorvelin {
 
 // The list that receives the lines a search finds, in the order they are appended.
 class ResultList {

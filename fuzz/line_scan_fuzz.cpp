@@ -4,13 +4,12 @@
 // parseCatalogueLine finds; both import formats build the same bytes from the SIMD path's
 // lines as from the scalar path's; and the search's SIMD prefilter finds, on every target,
 // the lines that a plain line by line search finds.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "line_scan_conversion.h"
 #include "line_scan_kernels.h"
 #include "line_search.h"
+#include "memory_source.h"
 
 namespace sorvelin::fuzz {
 namespace {
@@ -55,16 +55,11 @@ const Targets& targets() {
 
 // The runs of lines CatalogueReader hands out for `bytes`, read `blockSize` bytes at a time.
 std::vector<std::string> readerChunks(std::string_view bytes, std::size_t blockSize) {
-  const UniqueFd file(::memfd_create("catalogue", MFD_CLOEXEC));
-  check(static_cast<bool>(file), "memfd_create");
-  check(::write(file.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
-        "write the memory file");
-  check(::lseek(file.get(), 0, SEEK_SET) == 0, "rewind");
-  CatalogueReader reader(UniqueFd(::dup(file.get())), blockSize);
+  CatalogueReader reader(std::make_unique<MemorySource>(std::string(bytes)), blockSize);
   std::vector<std::string> chunks;
   std::string_view chunk;
   while (reader.nextChunk(chunk)) chunks.emplace_back(chunk);
-  check(reader.readError() == 0, "no read error on a memory file");
+  check(reader.readError() == 0, "no read error in memory");
   return chunks;
 }
 

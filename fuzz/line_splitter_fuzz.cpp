@@ -1,26 +1,31 @@
-// The lines a catalogue file yields do not depend on the block size it is read in: the same
-// bytes are read at two block sizes the input picks and at the default size, and each time the
-// lines must equal those of a plain splitter written from the line rules.
+// The lines a catalogue file yields do not depend on the block size it is read in, nor on where
+// its bytes come from: the same bytes are read from a file and from memory at two block sizes
+// the input picks and at the default size, and each time the lines must equal those of a plain
+// splitter written from the line rules, counted as many, ending where the bytes end.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "catalogue_reader.h"
+#include "file_source.h"
 #include "fuzz_check.h"
 #include "line_chunk.h"
 #include "line_rules.h"
+#include "memory_source.h"
+#include "write_all.h"
 
 namespace sorvelin::fuzz {
 namespace {
 
-std::vector<std::string> readerLines(int file, std::size_t blockSize) {
-  check(::lseek(file, 0, SEEK_SET) == 0, "rewind");
-  CatalogueReader reader(UniqueFd(::dup(file)), blockSize);
+std::vector<std::string> readerLines(std::unique_ptr<ByteSource> source, std::size_t blockSize,
+                                     std::size_t size) {
+  CatalogueReader reader(std::move(source), blockSize);
   std::vector<std::string> lines;
   std::string_view chunk;
   bool lastEndedWithoutLineEnd = false;
@@ -35,6 +40,19 @@ std::vector<std::string> readerLines(int file, std::size_t blockSize) {
   }
   check(reader.readError() == 0, "no read error on a memory file");
   check(!reader.nextChunk(chunk), "the end of the file stays the end");
+  check(reader.linesHandedOut() == lines.size(), "every line handed out is counted");
+  check(reader.position() == size, "the runs reach the end of the bytes");
+  return lines;
+}
+
+// The lines of `bytes` read from `file`, which holds them, and from memory; both must agree.
+std::vector<std::string> readerLines(int file, std::string_view bytes, std::size_t blockSize) {
+  check(::lseek(file, 0, SEEK_SET) == 0, "rewind");
+  std::vector<std::string> lines =
+      readerLines(std::make_unique<FileSource>(UniqueFd(::dup(file))), blockSize, bytes.size());
+  check(readerLines(std::make_unique<MemorySource>(std::string(bytes)), blockSize, bytes.size()) ==
+            lines,
+        "the same lines from memory as from the file");
   return lines;
 }
 
@@ -53,13 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const sorvelin::UniqueFd file(::memfd_create("catalogue", MFD_CLOEXEC));
   check(static_cast<bool>(file), "memfd_create");
-  check(::write(file.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
-        "write the memory file");
+  check(sorvelin::writeAll(file.get(), bytes) == 0, "write the memory file");
 
   const std::vector<std::string> expected = referenceLines(bytes);
-  check(readerLines(file.get(), blockSize) == expected, "lines at the chosen block size");
-  check(readerLines(file.get(), tinyBlockSize) == expected, "lines at the tiny block size");
-  check(readerLines(file.get(), sorvelin::CatalogueReader::kBlockSize) == expected,
+  check(readerLines(file.get(), bytes, blockSize) == expected, "lines at the chosen block size");
+  check(readerLines(file.get(), bytes, tinyBlockSize) == expected, "lines at the tiny block size");
+  check(readerLines(file.get(), bytes, sorvelin::CatalogueReader::kBlockSize) == expected,
         "lines at the default block size");
   return 0;
 }

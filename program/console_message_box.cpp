@@ -4,23 +4,20 @@
 
 #include "diagnostic.h"
 #include "quoted_name.h"
-#include "write_all.h"
 
 namespace sorvelin {
-namespace {
 
-constexpr std::size_t kFlushSize = 64 * 1024;
-
-}  // namespace
+ConsoleMessageBox::ConsoleMessageBox()
+    : output_(STDOUT_FILENO, kFlushSize), errors_(STDERR_FILENO, kFlushSize) {}
 
 ConsoleMessageBox::~ConsoleMessageBox() { flush(); }
 
 void ConsoleMessageBox::information(std::string_view text, std::string_view) {
   // Standard error first, so that a terminal shows the messages before the result.
   flush();
-  std::string line(text);
-  line += '\n';
-  if (outputError_ == 0) outputError_ = writeAll(STDOUT_FILENO, line);
+  output_.append(text);
+  output_.append('\n');
+  output_.flush();
 }
 
 void ConsoleMessageBox::plain(std::string_view text) { report(text); }
@@ -53,13 +50,12 @@ QuotedName ConsoleMessageBox::quotedName(std::string_view fileName) const {
 
 void ConsoleMessageBox::flush() {
   // Nothing can be done about a standard error that cannot be written.
-  (void)writeAll(STDERR_FILENO, pending_);
-  pending_.clear();
+  (void)errors_.flush();
 }
 
 void ConsoleMessageBox::report(std::string_view text) {
-  pending_ += diagnosticLine(text);
-  if (pending_.size() >= kFlushSize) flush();
+  errors_.append(diagnosticLine(text));
+  errors_.flushWhenFull();
 }
 
 }  // namespace sorvelin

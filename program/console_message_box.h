@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "buffered_writer.h"
 #include "message_box.h"
 
 namespace sorvelin {
@@ -17,7 +18,7 @@ namespace sorvelin {
 // so that a run with many messages stays fast.
 class ConsoleMessageBox : public MessageBox {
  public:
-  ConsoleMessageBox() = default;
+  ConsoleMessageBox();
   ConsoleMessageBox(const ConsoleMessageBox&) = delete;
   ConsoleMessageBox& operator=(const ConsoleMessageBox&) = delete;
   ~ConsoleMessageBox() override;
@@ -36,15 +37,17 @@ class ConsoleMessageBox : public MessageBox {
   bool warned() const { return warned_; }
   bool failed() const { return failed_; }
   // The errno of a failed write to standard output, or 0.
-  int outputError() const { return outputError_; }
+  int outputError() const { return output_.error(); }
 
  private:
+  static constexpr std::size_t kFlushSize = 64 * 1024;
+
   void report(std::string_view text);
 
-  std::string pending_;  // lines for standard error
+  BufferedWriter output_;
+  BufferedWriter errors_;
   bool warned_ = false;
   bool failed_ = false;
-  int outputError_ = 0;
 };
 
 }  // namespace sorvelin

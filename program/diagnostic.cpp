@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "system_error.h"
+#include "write_all.h"
 
 namespace sorvelin {
 namespace {
@@ -35,8 +36,7 @@ void printDiagnostic(std::string_view text) noexcept {
   int left = 4;
   // A short write to a pipe or terminal leaves the rest of the line to write.
   while (left > 0) {
-    const ssize_t n = ::writev(STDERR_FILENO, next, left);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = retryInterrupted([&] { return ::writev(STDERR_FILENO, next, left); });
     if (n <= 0) return;
     std::size_t written = static_cast<std::size_t>(n);
     while (left > 0 && written >= next->iov_len) {

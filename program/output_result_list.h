@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "buffered_writer.h"
 #include "result_list.h"
 
 namespace sorvelin {
@@ -27,12 +28,8 @@ class OutputResultList : public ResultList {
   int finish();
 
  private:
-  void write(std::string_view bytes);
-
-  int fd_;
+  BufferedWriter out_;
   std::optional<FileIdentity> outputFile_;
-  std::string pending_;
-  int error_ = 0;
 };
 
 }  // namespace sorvelin

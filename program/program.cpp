@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -70,9 +69,6 @@ bool acceptCodePage(const CommandLine& line, const CodePageChoice& codePage) {
 int runProgram(int& argc, char** argv, WindowStart startWindow) {
   // The locale a QApplication would set, so that messages read the same without a window.
   std::setlocale(LC_ALL, "");
-  // A write to a closed pipe is to fail with EPIPE, reported as a failure, rather than end
-  // the program by a signal.
-  std::signal(SIGPIPE, SIG_IGN);
 
   std::string error;
   const std::optional<CommandLine> line = parseCommandLine(argc, argv, error);

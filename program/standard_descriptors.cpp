@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "system_error.h"
+#include "write_all.h"
 
 namespace sorvelin {
 namespace {
@@ -29,10 +30,8 @@ bool isClosed(int fd) { return ::fcntl(fd, F_GETFD) < 0 && errno == EBADF; }
 // 0, or the errno of a failed open; anything but a device in the device's place is refused,
 // since a file there would keep whatever lands on it.
 int openStandIn(const StandIn& standIn) {
-  int fd;
-  do {
-    fd = ::open(standIn.device, standIn.accessMode | O_NOFOLLOW | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = retryInterrupted(
+      [&] { return ::open(standIn.device, standIn.accessMode | O_NOFOLLOW | O_NOCTTY); });
   if (fd < 0) return errno;
   struct stat st;
   // Every lower number is open by now, so the open takes the closed one.

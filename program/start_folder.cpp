@@ -5,19 +5,10 @@
 
 #include <cerrno>
 
+#include "folder_of.h"
 #include "system_error.h"
 
 namespace sorvelin {
-namespace {
-
-// The folder part of a file's path: "." for a bare name, "/" for a file in the root.
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
 
 bool enterStartFolder(const std::string& path, std::string& error) {
   struct stat st;

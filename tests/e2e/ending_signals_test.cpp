@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "import_file.h"
 #include "import_samples.h"
 #include "process_end.h"
@@ -34,6 +35,7 @@
 #include "temp_dir.h"
 #include "unique_fd.h"
 #include "unnamed_files.h"
+#include "write_all.h"
 
 namespace sorvelin::testing {
 namespace {
@@ -117,10 +119,10 @@ struct EndCase {
 
 std::vector<EndCase> endCases() {
   std::vector<EndCase> cases;
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,   SIGTRAP,      SIGABRT,
-                              SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV,  SIGUSR2,      SIGPIPE,
-                              SIGALRM, SIGTERM, SIGSTKFLT, SIGIO,    SIGXCPU,      SIGVTALRM,
-                              SIGPROF, SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT,  SIGILL,       SIGTRAP,   SIGABRT,
+                              SIGBUS,  SIGFPE,    SIGUSR1,  SIGSEGV,      SIGUSR2,   SIGALRM,
+                              SIGTERM, SIGSTKFLT, SIGIO,    SIGXCPU,      SIGVTALRM, SIGPROF,
+                              SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
   for (const int signal : signals)
     cases.push_back({::strsignal(signal), 0, [signal] { ::raise(signal); }, signalEnd(signal)});
   cases.push_back({"a segmentation fault", 0, segmentationFault, signalEnd(SIGSEGV)});
@@ -132,6 +134,8 @@ std::vector<EndCase> endCases() {
       {"exit(1), as Qt ends when the display goes away", 0, [] { std::exit(1); }, "exit 1"});
   // Then the import file is given up as usual, on the way out of its scope.
   cases.push_back({"SIGUSR1 ignored from the start", SIGUSR1, [] { ::raise(SIGUSR1); }, "exit 0"});
+  // So that a write to a pipe whose reader has gone fails with EPIPE instead.
+  cases.push_back({"SIGPIPE, which the set-up ignores", 0, [] { ::raise(SIGPIPE); }, "exit 0"});
   return cases;
 }
 
@@ -168,6 +172,21 @@ TEST(EndingSignals, RemoveTheTemporaryAndEndTheProcessAsTheyWould) {
     EXPECT_EQ(directoryEntries(), Lines{kImportName}) << "no temporary is left";
     EXPECT_TRUE(readFile(kImportName) == kEarlierImport);
   }
+}
+
+// After the set-up a write to a pipe whose reader has gone fails with EPIPE, for the caller to
+// report, and the process goes on.
+TEST(EndingSignals, WriteToAPipeWithoutReaderFailsWithEpipe) {
+  const ChildRun run = runInChild([]() -> std::string {
+    startAsFromAShell();
+    prepareProcessSignals();
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    ::close(fds[0]);
+    return "write: " + std::string(::strerror(writeAll(fds[1], "line\r\n")));
+  });
+  EXPECT_TRUE(run.exitedNormally) << "not ended by the signal";
+  EXPECT_EQ(run.report, "write: " + std::string(::strerror(EPIPE)));
 }
 
 // A child forked while a temporary is written (to run another program, say) inherits what the

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "test_folders.h"
+#include "write_all.h"
 
 extern char** environ;
 
@@ -51,9 +52,9 @@ std::vector<std::string> programEnvironment(const DesktopFolders& folders) {
 // Appends what `fd` holds until its writer closes it; false when it can no longer be read.
 bool drain(int fd, std::string& into) {
   char buffer[65536];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  const ssize_t n = retryInterrupted([&] { return ::read(fd, buffer, sizeof buffer); });
   if (n > 0) into.append(buffer, std::size_t(n));
-  return n > 0 || (n < 0 && errno == EINTR);
+  return n > 0;
 }
 
 }  // namespace
@@ -146,10 +147,7 @@ ProgramOutcome runConverterProcess(const std::vector<std::string>& arguments,
   std::string* into[2] = {&run.out, &run.err};
   int open = (fds[0].fd >= 0) + 1;
   while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
+    if (retryInterrupted([&] { return ::poll(fds, 2, -1); }) < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       if (!drain(fds[i].fd, *into[i])) {
@@ -163,8 +161,7 @@ ProgramOutcome runConverterProcess(const std::vector<std::string>& arguments,
     if (fd.fd >= 0) ::close(fd.fd);
 
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  (void)retryInterrupted([&] { return ::waitpid(pid, &status, 0); });
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
 }

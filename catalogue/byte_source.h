@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "file_identity.h"
+
+namespace sorvelin {
+
+// Where a catalogue's bytes come from, read front to back: an open file, or bytes in memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  // Reads up to `size` bytes (> 0) into `into` and moves past them. Returns how many, 0 at the
+  // end, or -1 with errno set.
+  virtual ssize_t read(char* into, std::size_t size) = 0;
+  // The offset, from the source's start, of the first byte read() gives.
+  virtual std::uint64_t startOffset() const { return 0; }
+  // Whether size() tells how far the source reaches: a regular file that was not empty when
+  // opened (files of /proc say they are empty and still give bytes).
+  virtual bool sized() const = 0;
+  // Sets `bytes` to how many bytes the source holds now. Returns false, with errno set, when
+  // it cannot tell.
+  virtual bool size(std::uint64_t& bytes) const = 0;
+  // The file read, where the source is one.
+  virtual std::optional<FileIdentity> file() const { return std::nullopt; }
+};
+
+}  // namespace sorvelin

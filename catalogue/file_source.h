@@ -1,0 +1,27 @@
+#pragma once
+
+#include "byte_source.h"
+#include "unique_fd.h"
+
+namespace sorvelin {
+
+// The bytes of an open file, from where it is positioned, with read().
+class FileSource : public ByteSource {
+ public:
+  // Takes ownership of `fd`; an invalid one fails at the first read.
+  explicit FileSource(UniqueFd fd);
+
+  ssize_t read(char* into, std::size_t size) override;
+  std::uint64_t startOffset() const override { return startOffset_; }
+  bool sized() const override { return sized_; }
+  bool size(std::uint64_t& bytes) const override;
+  std::optional<FileIdentity> file() const override { return file_; }
+
+ private:
+  UniqueFd fd_;
+  std::uint64_t startOffset_ = 0;
+  bool sized_ = false;
+  std::optional<FileIdentity> file_;
+};
+
+}  // namespace sorvelin
