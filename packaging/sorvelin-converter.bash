@@ -22,6 +22,7 @@ _sorvelin_converter() {
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   # The program as typed; ~/ is not expanded in COMP_WORDS.
   local program=${COMP_WORDS[0]}
+  # shellcheck disable=SC2088 # the tilde as typed, to be replaced
   [[ $program == "~/"* ]] && program=$HOME/${program#"~/"}
   # `--codepage=NAME` comes split at the "=" (in COMP_WORDBREAKS).
   if [[ $cur == = ]]; then
