@@ -14,7 +14,6 @@
 #ifdef SORVELIN_RUNS_THE_PROGRAM
 #include "program_run.h"
 #endif
-#include "sanitizers.h"
 #include "temp_dir.h"
 
 namespace sorvelin::testing {
@@ -73,11 +72,6 @@ class OpenFileLimit {
   bool set_ = false;
 };
 
-// The sanitizers' checks open descriptors of their own (UndefinedBehaviorSanitizer a pipe to
-// test memory with), which a limit that leaves none takes away: they then report every object.
-constexpr const char* kSanitizedSkip =
-    "the sanitizers need descriptors the limit leaves none of; the plain build runs this test";
-
 const std::vector<std::string> kEntries{"a.sorv", "b.sorv", "import_cdcat.txt",
                                         "import_disclib.txt"};
 const std::string kTooManyOpenFiles = R"(Cannot read catalogue file "a.sorv": Too many open files)";
@@ -97,7 +91,6 @@ void expectNothingChanged() {
 }
 
 TEST(RunFailure, TooManyOpenFilesEndsEveryOperationWithOneError) {
-  if (builtWithAddressSanitizer()) GTEST_SKIP() << kSanitizedSkip;
   for (const Operation operation : kAllOperations) {
     SCOPED_TRACE(operationName(operation));
     TempWorkingDir dir;
@@ -120,7 +113,6 @@ TEST(RunFailure, TooManyOpenFilesEndsEveryOperationWithOneError) {
 // input, output and error): those and the import file leave no descriptor for a catalogue
 // file. (A search holds no other file, and the program cannot start with none spare.)
 TEST(RunFailure, ProgramWithNoDescriptorLeftFailsWithOneErrorAndStatus2) {
-  if (builtWithAddressSanitizer()) GTEST_SKIP() << kSanitizedSkip;
   for (const char* option : {"--cdcat", "--disclib"}) {
     SCOPED_TRACE(option);
     TempWorkingDir dir;
