@@ -19,8 +19,19 @@ struct Case {
   std::vector<std::string> arguments;
   std::vector<std::string> environment;
   std::string place;        // the platform or display the line names
-  std::string reasonHolds;  // a part of Qt's reason
+  // A part of Qt's reason, or several separated by "|", one of which it holds: with Qt's
+  // Wayland plugin the reason is the plugin's, without it that there is no such plugin.
+  std::string reasonHolds;
 };
+
+bool holdsOneOf(const std::string& reason, const std::string& parts) {
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = parts.find('|', start);
+    if (reason.find(parts.substr(start, bar - start)) != std::string::npos) return true;
+    if (bar == std::string::npos) return false;
+    start = bar + 1;
+  }
+}
 
 // One line naming the place and Qt's reason, with the hint, and status 2.
 void expectCannotOpen(const Case& c) {
@@ -34,7 +45,7 @@ void expectCannotOpen(const Case& c) {
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
   const std::string reason =
       run.err.substr(head.size(), run.err.size() - head.size() - std::string(kHint).size());
-  EXPECT_NE(reason.find(c.reasonHolds), std::string::npos) << reason;
+  EXPECT_TRUE(holdsOneOf(reason, c.reasonHolds)) << reason;
 }
 
 TEST(WindowStart, NoDisplayToReachEndsWithOneLineAndStatusTwo) {
@@ -47,7 +58,7 @@ TEST(WindowStart, NoDisplayToReachEndsWithOneLineAndStatusTwo) {
        {},
        {"WAYLAND_DISPLAY=no-compositor", runtime},
        "Wayland display \"no-compositor\"",
-       "wayland"},
+       "\"wayland\"|wl_display"},
       {"a platform that does not exist",
        {},
        {"QT_QPA_PLATFORM=bogus"},
@@ -57,12 +68,12 @@ TEST(WindowStart, NoDisplayToReachEndsWithOneLineAndStatusTwo) {
        {},
        {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=no-compositor", runtime},
        "platform \"wayland\", Wayland display \"no-compositor\"",
-       "wayland"},
+       "\"wayland\"|wl_display"},
       {"a Wayland-only session",
        {"."},
        {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0", runtime},
        "Wayland display \"wayland-0\"",
-       "wayland"},
+       "\"wayland\"|wl_display"},
   };
   for (const Case& c : cases) expectCannotOpen(c);
 }
