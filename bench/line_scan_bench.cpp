@@ -92,7 +92,7 @@ void convertChunks(benchmark::State& state, const Way& way, const ImportFormat& 
   forceKernelTarget(way.target);
   std::string bytes;
   bytes.reserve(2 * ImportFile::kFlushSize);
-  ImportBuffer out(bytes);
+  BufferedWriter out(bytes);
   std::uint64_t lines = 0;
   for (auto _ : state) {
     for (const std::string_view chunk : chunks) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "import_buffer.h"
+#include "buffered_writer.h"
 #include "process_signals.h"
 #include "unique_fd.h"
 
@@ -44,7 +44,7 @@ class ImportFile {
 
   // Where the next import line is built; what it holds is written out by endLine() and
   // commit(), long pieces at once.
-  ImportBuffer& buffer() { return buffer_; }
+  BufferedWriter& buffer() { return buffer_; }
   // Ends the line in buffer() with CR LF and writes the buffer out once it is large.
   // Returns false once a write has failed; later calls write nothing.
   bool endLine();
@@ -79,7 +79,7 @@ class ImportFile {
   UniqueFd fd_;
   UniqueFd earlier_;  // held only while the import file is to be written in place
   bool incomplete_ = false;
-  ImportBuffer buffer_{-1, kFlushSize};
+  BufferedWriter buffer_{-1, kFlushSize};
 };
 
 }  // namespace sorvelin

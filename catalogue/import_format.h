@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "buffered_writer.h"
 #include "catalogue_line.h"
-#include "import_buffer.h"
 
 namespace sorvelin {
 
@@ -27,18 +27,18 @@ class ImportFormat {
 
   // Appends the import line for `line`, without a line end, to `out`, and says how it went; a
   // line without a first bar or a drive marker is kNotConvertible, with nothing appended.
-  LineOutcome appendImportLine(const CatalogueLine& line, ImportBuffer& out) const {
+  LineOutcome appendImportLine(const CatalogueLine& line, BufferedWriter& out) const {
     if (!line.hasBarAndDriveMarker()) return LineOutcome::kNotConvertible;
     return buildImportLine(line, out);
   }
   LineOutcome appendImportLine(const CatalogueLine& line, std::string& out) const {
-    ImportBuffer buffer(out);
+    BufferedWriter buffer(out);
     return appendImportLine(line, buffer);
   }
 
  private:
   // As appendImportLine(), for a line that has a first bar and a drive marker.
-  virtual LineOutcome buildImportLine(const CatalogueLine& line, ImportBuffer& out) const = 0;
+  virtual LineOutcome buildImportLine(const CatalogueLine& line, BufferedWriter& out) const = 0;
 };
 
 }  // namespace sorvelin

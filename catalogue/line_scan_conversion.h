@@ -12,7 +12,7 @@ namespace sorvelin {
 // line or not and returns false to stop; convertLines then returns false too.
 template <class AfterLine>
 bool convertLines(LineScanner& scanner, std::string_view chunk, const ImportFormat& format,
-                  ImportBuffer& out, AfterLine&& afterLine) {
+                  BufferedWriter& out, AfterLine&& afterLine) {
   return scanner.forEachLine(chunk, [&](const CatalogueLine& line) {
     return afterLine(format.appendImportLine(line, out));
   });

@@ -81,7 +81,7 @@ std::string converted(LineScanner& scanner, const std::vector<std::string>& chun
                       const ImportFormat& format) {
   std::string bytes;
   std::string outcomes;
-  ImportBuffer out(bytes);
+  BufferedWriter out(bytes);
   for (const std::string& chunk : chunks) {
     convertLines(scanner, chunk, format, out, [&](LineOutcome outcome) {
       outcomes += "cbn"[static_cast<int>(outcome)];
