@@ -18,6 +18,8 @@ class CatalogueList {
   virtual int selectedIndex() const = 0;
   // Bare file name of the selected entry, as bytes; empty when none is selected.
   virtual std::string selectedName() const = 0;
+  // Bare file name of the entry at `index` (0 to count() - 1), as bytes, selecting nothing.
+  virtual std::string nameAt(int index) const = 0;
 };
 
 }  // namespace sorvelin

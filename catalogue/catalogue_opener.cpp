@@ -1,5 +1,7 @@
 #include "catalogue_opener.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "catalogue_reader.h"
@@ -15,6 +17,10 @@ class WorkingFolderCatalogues : public CatalogueOpener {
     UniqueFd fd = CatalogueReader::open(name, errnum);
     if (!fd) return nullptr;
     return std::make_unique<FileSource>(std::move(fd));
+  }
+  std::uint64_t sizeOf(const std::string& name) override {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::uint64_t(st.st_size) : 0;
   }
 };
 
@@ -32,6 +38,11 @@ std::unique_ptr<ByteSource> MemoryCatalogues::open(const std::string& name, int&
     return nullptr;
   }
   return std::make_unique<MemorySource>(file->second);
+}
+
+std::uint64_t MemoryCatalogues::sizeOf(const std::string& name) {
+  const auto file = files_.find(name);
+  return file == files_.end() ? 0 : file->second.size();
 }
 
 }  // namespace sorvelin

@@ -30,15 +30,29 @@ bool report(MessageBox& messages, const std::string& text, bool failed) {
   return failed;
 }
 
+// The bytes the files of `list` after `startIndex` hold now.
+std::uint64_t bytesToWalk(const CatalogueList& list, int startIndex, CatalogueOpener& opener) {
+  std::uint64_t total = 0;
+  for (int index = startIndex + 1; index < list.count(); ++index)
+    total += opener.sizeOf(list.nameAt(index));
+  return total;
+}
+
 }  // namespace
 
 WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
-                            const ChunkStep& onChunk, std::size_t maxLineBytes,
-                            const std::optional<FileIdentity>& output, CatalogueOpener& opener) {
+                            const ChunkStep& onChunk, const WalkOptions& options) {
+  CatalogueOpener& opener = options.opener ? *options.opener : workingFolderCatalogues();
+  WalkProgress* const progress = options.progress;
+  const auto stopRequested = [progress] { return progress && progress->stopRequested(); };
+  if (progress) progress->begin(bytesToWalk(list, startIndex, opener));
+
   std::uint64_t walkDone = 0;
   for (int index = startIndex + 1; index < list.count(); ++index) {
+    if (stopRequested()) return WalkEnd::kCancelled;
     list.select(index);
     const std::string name = list.selectedName();
+    if (progress) progress->enterFile(name);
     int errnum = 0;
     std::unique_ptr<ByteSource> source = opener.open(name, errnum);
     if (!source) {
@@ -48,11 +62,11 @@ WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& mes
       continue;
     }
     // Reading it would read the results written meanwhile, and more of them, without end.
-    if (output && source->file() == *output) {
+    if (options.output && source->file() == *options.output) {
       messages.warning(cannotReadCatalogueText(messages.quotedName(name), 0, kInputIsOutputText));
       continue;
     }
-    CatalogueReader reader(std::move(source), CatalogueReader::kBlockSize, maxLineBytes);
+    CatalogueReader reader(std::move(source), CatalogueReader::kBlockSize, options.maxLineBytes);
     ChunkOrigin origin{name, true};
     origin.fileSize = reader.sizeAtStart();
     std::string_view chunk;
@@ -60,6 +74,8 @@ WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& mes
       origin.fileDone = reader.position();
       origin.walkDone = walkDone + origin.fileDone;
       if (!onChunk(chunk, origin)) return WalkEnd::kStopped;
+      if (progress) progress->advance(origin.walkDone);
+      if (stopRequested()) return WalkEnd::kCancelled;
       origin.startsFile = false;
     }
     walkDone += reader.position();

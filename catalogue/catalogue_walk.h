@@ -12,6 +12,7 @@
 #include "line_chunk.h"
 #include "message_box.h"
 #include "result_list.h"
+#include "walk_progress.h"
 
 namespace sorvelin {
 
@@ -28,28 +29,40 @@ using ChunkStep = std::function<bool(std::string_view chunk, const ChunkOrigin& 
 
 // How a walk ended.
 enum class WalkEnd {
-  kDone,     // every entry was taken
-  kStopped,  // the step ended it
-  kFailed,   // the machine or the process could give no more (error reported)
+  kDone,       // every entry was taken
+  kStopped,    // the step ended it
+  kCancelled,  // its progress was asked to stop
+  kFailed,     // the machine or the process could give no more (error reported)
+};
+
+// What a walk may be given beyond its list, its messages and its step.
+struct WalkOptions {
+  // The longest line a file may hold.
+  std::size_t maxLineBytes = machineMaxLineBytes();
+  // A file the walk writes to, which it is not to read.
+  std::optional<FileIdentity> output;
+  // Where the files are opened; the working folder when null.
+  CatalogueOpener* opener = nullptr;
+  // Told how far the walk has come, and asked whether to stop, when not null.
+  WalkProgress* progress = nullptr;
 };
 
 // Reads every catalogue file of `list`, from the entry after `startIndex` to the last, in list
 // order, reading the count anew on every pass. Each entry is selected, its file opened through
-// `opener` and handed to `onChunk` as runs of whole lines (as CatalogueReader::nextChunk gives
-// them), and the file closed again before the next entry is taken. `onChunk` returns false to
-// end the walk at once.
+// the options' opener and handed to `onChunk` as runs of whole lines (as
+// CatalogueReader::nextChunk gives them), and the file closed again before the next entry is
+// taken. `onChunk` returns false to end the walk at once. With a progress, the walk first
+// measures the files still to come, then tells it each file it enters and how far it has read,
+// and ends as kCancelled, before the next run or file, once the progress is asked to stop.
 //
-// A file that cannot be opened, or whose reading fails or meets a line longer than
-// `maxLineBytes`, is reported as a warning naming it, the last line read and the reason; the
-// lines before are kept, and the walk goes on with the next entry. When the reason says
-// nothing about the file (too many open files, in the process or the system, or no memory),
-// it is reported as an error instead and the walk ends there. A file that is `output` is not
-// read, but reported as a warning, and the walk goes on.
+// A file that cannot be opened, or whose reading fails or meets a line longer than the
+// options' maxLineBytes, is reported as a warning naming it, the last line read and the
+// reason; the lines before are kept, and the walk goes on with the next entry. When the reason
+// says nothing about the file (too many open files, in the process or the system, or no
+// memory), it is reported as an error instead and the walk ends there. A file that is the
+// options' output is not read, but reported as a warning, and the walk goes on.
 WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
-                            const ChunkStep& onChunk,
-                            std::size_t maxLineBytes = machineMaxLineBytes(),
-                            const std::optional<FileIdentity>& output = std::nullopt,
-                            CatalogueOpener& opener = workingFolderCatalogues());
+                            const ChunkStep& onChunk, const WalkOptions& options = {});
 
 // Hands every catalogue line, without its line end, to `onLine(std::string_view)` in walk
 // order; `onLine` returns false to end the walk. Same selection and reporting as above.

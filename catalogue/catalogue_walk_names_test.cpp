@@ -34,8 +34,10 @@ TEST(CatalogueWalkNames, WarningsShowNamesAsTheBoxDoes) {
   CallLog log;
   FakeCatalogueList list({"gone.sorv", "long.sorv"}, log);
   BracketingMessageBox messages(log);
+  WalkOptions options;
+  options.maxLineBytes = 1000;
   walkCatalogueChunks(
-      list, -1, messages, [](std::string_view, const ChunkOrigin&) { return true; }, 1000);
+      list, -1, messages, [](std::string_view, const ChunkOrigin&) { return true; }, options);
   EXPECT_EQ(
       messages.shown,
       (std::vector<Message>{

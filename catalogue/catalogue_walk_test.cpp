@@ -124,6 +124,8 @@ TEST(CatalogueWalkOpener, ReadsThroughTheOpenerAndTellsHowFarItHasCome) {
   testing::RecordingMessageBox messages(log);
   MemoryCatalogues catalogues({{"a.sorv", "one\r\ntwo\r\n"}, {"b.sorv", "three"}});
   std::vector<std::string> runs;
+  WalkOptions options;
+  options.opener = &catalogues;
   const WalkEnd end = walkCatalogueChunks(
       list, -1, messages,
       [&](std::string_view chunk, const ChunkOrigin& origin) {
@@ -132,7 +134,7 @@ TEST(CatalogueWalkOpener, ReadsThroughTheOpenerAndTellsHowFarItHasCome) {
                        " walk " + std::to_string(origin.walkDone) + ": " + std::string(chunk));
         return true;
       },
-      machineMaxLineBytes(), std::nullopt, catalogues);
+      options);
   EXPECT_EQ(end, WalkEnd::kDone);
   EXPECT_EQ(runs, (std::vector<std::string>{"a.sorv first 10/10 walk 10: one\r\ntwo\r\n",
                                             "b.sorv first 5/5 walk 15: three"}));

@@ -3,15 +3,14 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue_walk.h"
 #include "import_file.h"
 #include "line_scan_conversion.h"
 #include "message_texts.h"
 
 namespace sorvelin {
 
-void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
-                   std::size_t maxLineBytes) {
+WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
+                      const WalkOptions& options) {
   list.select(-1);
   const int startIndex = list.selectedIndex();
 
@@ -19,7 +18,7 @@ void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat
   int errnum = 0;
   if (!importFile.create(format.fileName(), errnum)) {
     messages.error(cannotWriteImportText(format.fileName(), errnum));
-    return;
+    return WalkEnd::kFailed;
   }
 
   std::uint64_t unconverted = 0;
@@ -44,15 +43,17 @@ void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat
           return importFile.endLine();
         });
       },
-      maxLineBytes);
-  if (walked == WalkEnd::kFailed) return;  // reported; the earlier import file stays
+      options);
+  // Failures are reported; the earlier import file stays, and so it does after a cancel.
+  if (walked == WalkEnd::kFailed || walked == WalkEnd::kCancelled) return walked;
 
   if (!importFile.commit(errnum)) {
     messages.error(importFile.leftIncomplete() ? cannotFinishImportText(format.fileName(), errnum)
                                                : cannotWriteImportText(format.fileName(), errnum));
-    return;
+    return WalkEnd::kFailed;
   }
   messages.information(conversionResultText(unconverted), kResultTitle);
+  return walked;
 }
 
 }  // namespace sorvelin

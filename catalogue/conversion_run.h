@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstddef>
-
 #include "catalogue_list.h"
-#include "catalogue_reader.h"
+#include "catalogue_walk.h"
 #include "import_format.h"
 #include "message_box.h"
 
@@ -15,10 +13,12 @@ namespace sorvelin {
 //
 // When the import file cannot be created or written, one error box names it and the reason,
 // no result is reported, and an earlier import file is left as it was. A catalogue file that
-// cannot be read, or holds a line longer than `maxLineBytes`, is reported and its lines up to
-// there are converted. When a catalogue file cannot be opened or read for want of descriptors
-// or memory, that error is the only report, and an earlier import file is left as it was.
-void runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
-                   std::size_t maxLineBytes = machineMaxLineBytes());
+// cannot be read, or holds a line longer than the options' maxLineBytes, is reported and its
+// lines up to there are converted. When a catalogue file cannot be opened or read for want of
+// descriptors or memory, that error is the only report, and an earlier import file is left as
+// it was. A conversion whose progress is asked to stop ends with no result reported, leaving an
+// earlier import file as it was and nothing else behind. Returns how the walk ended.
+WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
+                      const WalkOptions& options = {});
 
 }  // namespace sorvelin

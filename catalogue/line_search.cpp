@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "catalogue_walk.h"
 #include "line_chunk.h"
 #include "line_scan_kernels.h"
 
@@ -46,20 +45,21 @@ void appendMatchingLines(std::string_view chunk, std::string_view text, ResultLi
   }
 }
 
-void runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
-                   MessageBox& messages, std::size_t maxLineBytes) {
+WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
+                      MessageBox& messages, WalkOptions options) {
   list.select(-1);
   results.clear();
   const int startIndex = list.selectedIndex();
   const std::optional<std::string> text = searchText.text();
 
-  walkCatalogueChunks(
+  options.output = results.outputFile();
+  return walkCatalogueChunks(
       list, startIndex, messages,
       [&](std::string_view chunk, const ChunkOrigin&) {
         if (text) appendMatchingLines(chunk, *text, results);
         return true;
       },
-      maxLineBytes, results.outputFile());
+      options);
 }
 
 }  // namespace sorvelin

@@ -11,7 +11,11 @@ void NameCatalogueList::select(int index) {
 int NameCatalogueList::selectedIndex() const { return selected_; }
 
 std::string NameCatalogueList::selectedName() const {
-  return selected_ < 0 ? std::string() : names_[static_cast<std::size_t>(selected_)];
+  return selected_ < 0 ? std::string() : nameAt(selected_);
+}
+
+std::string NameCatalogueList::nameAt(int index) const {
+  return names_.at(static_cast<std::size_t>(index));
 }
 
 }  // namespace sorvelin

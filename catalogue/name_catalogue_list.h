@@ -18,6 +18,7 @@ class NameCatalogueList : public CatalogueList {
   void select(int index) override;
   int selectedIndex() const override;
   std::string selectedName() const override;
+  std::string nameAt(int index) const override;
 
  private:
   std::vector<std::string> names_;

@@ -22,7 +22,9 @@ int ViewCatalogueList::selectedIndex() const {
 
 std::string ViewCatalogueList::selectedName() const {
   const int index = selectedIndex();
-  return index < 0 ? std::string() : std::string(names_.bytesAt(index));
+  return index < 0 ? std::string() : nameAt(index);
 }
+
+std::string ViewCatalogueList::nameAt(int index) const { return std::string(names_.bytesAt(index)); }
 
 }  // namespace sorvelin

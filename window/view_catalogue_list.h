@@ -17,6 +17,7 @@ class ViewCatalogueList : public CatalogueList {
   void select(int index) override;
   int selectedIndex() const override;
   std::string selectedName() const override;
+  std::string nameAt(int index) const override;
 
  private:
   QListView& view_;

@@ -29,12 +29,14 @@ Outcome runOperation(Operation operation, std::vector<std::string> names,
   FakeCatalogueList list(std::move(names), log);
   RecordingMessageBox messages(log);
   Outcome outcome;
+  WalkOptions options;
+  options.maxLineBytes = maxLineBytes;
   if (const ImportFormatEntry* format = importFormatOf(operation)) {
-    runConversion(list, messages, format->format, maxLineBytes);
+    runConversion(list, messages, format->format, options);
   } else {
     FakeSearchText text(searchText, log);
     FakeResultList results(log);
-    runLineSearch(list, text, results, messages, maxLineBytes);
+    runLineSearch(list, text, results, messages, options);
     outcome.results = std::move(results.lines);
   }
   outcome.messages = std::move(messages.shown);

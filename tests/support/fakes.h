@@ -36,6 +36,10 @@ class FakeCatalogueList : public CatalogueList {
     log_.push_back("selectedName");
     return selected_ < 0 ? std::string() : names_.at(selected_);
   }
+  std::string nameAt(int index) const override {
+    log_.push_back("nameAt " + std::to_string(index));
+    return names_.at(index);
+  }
 
   int selected() const { return selected_; }
 

@@ -1,0 +1,162 @@
+#include "walk_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue_walk.h"
+#include "conversion_run.h"
+#include "disclib_format.h"
+#include "fakes.h"
+#include "line_search.h"
+#include "temp_dir.h"
+
+namespace sorvelin {
+namespace {
+
+using testing::CallLog;
+using testing::FakeCatalogueList;
+using testing::Message;
+using testing::RecordingMessageBox;
+
+std::string describe(const WalkProgress::Snapshot& now) {
+  return now.fileName + " " + std::to_string(now.done) + "/" + std::to_string(now.total);
+}
+
+// Lines of `lineBytes` each (CR LF included) until `bytes` are filled, every one holding
+// `text`; long enough for several runs of the reader.
+std::string linesHolding(std::string_view text, std::size_t bytes) {
+  std::string line = "disc|label|C:\\" + std::string(text);
+  line.resize(98, 'x');
+  line += "\r\n";
+  std::string lines;
+  while (lines.size() < bytes) lines += line;
+  return lines;
+}
+
+WalkOptions readingFrom(CatalogueOpener& opener, WalkProgress& progress) {
+  WalkOptions options;
+  options.opener = &opener;
+  options.progress = &progress;
+  return options;
+}
+
+WalkOptions stoppedBy(WalkProgress& progress) {
+  WalkOptions options;
+  options.progress = &progress;
+  return options;
+}
+
+// The walk measures what is to come (missing files count nothing), names each file as it
+// enters it and tells how far it has read after each run.
+TEST(WalkProgress, TellsTheTotalTheFileAndTheBytesDone) {
+  CallLog log;
+  FakeCatalogueList list({"skipped.sorv", "a.sorv", "gone.sorv", "b.sorv"}, log);
+  RecordingMessageBox messages(log);
+  MemoryCatalogues catalogues(
+      {{"skipped.sorv", "not walked"}, {"a.sorv", "one\r\ntwo\r\n"}, {"b.sorv", "three"}});
+  WalkProgress progress;
+  std::vector<std::string> seen;
+  walkCatalogueChunks(
+      list, 0, messages,
+      [&](std::string_view, const ChunkOrigin&) {
+        seen.push_back(describe(progress.snapshot()));
+        return true;
+      },
+      readingFrom(catalogues, progress));
+  seen.push_back(describe(progress.snapshot()));
+  EXPECT_EQ(seen, (std::vector<std::string>{"a.sorv 0/15", "b.sorv 10/15", "b.sorv 15/15"}));
+}
+
+// A stop asked for while a run is used ends the walk before the next run and the next file.
+TEST(WalkProgress, AStopEndsTheWalkBeforeTheNextRun) {
+  CallLog log;
+  FakeCatalogueList list({"a.sorv", "b.sorv"}, log);
+  RecordingMessageBox messages(log);
+  MemoryCatalogues catalogues({{"a.sorv", linesHolding("a", 3 * CatalogueReader::kBlockSize)},
+                               {"b.sorv", "three"}});
+  WalkProgress progress;
+  int runs = 0;
+  const WalkEnd end = walkCatalogueChunks(
+      list, -1, messages,
+      [&](std::string_view, const ChunkOrigin&) {
+        ++runs;
+        progress.requestStop();
+        return true;
+      },
+      readingFrom(catalogues, progress));
+  EXPECT_EQ(end, WalkEnd::kCancelled);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(list.selected(), 0);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// A message box that asks the walk to stop when it is shown.
+class StoppingMessageBox : public RecordingMessageBox {
+ public:
+  StoppingMessageBox(CallLog& log, WalkProgress& progress)
+      : RecordingMessageBox(log), progress_(progress) {}
+  void plain(std::string_view text) override {
+    RecordingMessageBox::plain(text);
+    progress_.requestStop();
+  }
+
+ private:
+  WalkProgress& progress_;
+};
+
+// Cancelled part way, a conversion reports no result, keeps the earlier import file and leaves
+// no other file behind.
+TEST(WalkProgress, ACancelledConversionKeepsTheEarlierImportFile) {
+  testing::TempWorkingDir dir;
+  // The first line fails the bar check, so its box comes before the first run is done.
+  testing::writeFile("a.sorv", "d|l C:\\x\r\n" + linesHolding("a", 3 * CatalogueReader::kBlockSize));
+  testing::writeFile("import_disclib.txt", "earlier");
+  CallLog log;
+  FakeCatalogueList list({"a.sorv"}, log);
+  WalkProgress progress;
+  StoppingMessageBox messages(log, progress);
+  EXPECT_EQ(runConversion(list, messages, DisclibFormat(), stoppedBy(progress)),
+            WalkEnd::kCancelled);
+  EXPECT_EQ(messages.shown,
+            (std::vector<Message>{{"plain", std::string(kBarCheckFailedText), ""}}));
+  EXPECT_EQ(testing::readFile("import_disclib.txt"), "earlier");
+  EXPECT_EQ(testing::directoryEntries(),
+            (std::vector<std::string>{"a.sorv", "import_disclib.txt"}));
+}
+
+// A result list that asks the walk to stop at its first line.
+class StoppingResultList : public testing::FakeResultList {
+ public:
+  StoppingResultList(CallLog& log, WalkProgress& progress)
+      : FakeResultList(log), progress_(progress) {}
+  void append(std::string_view line) override {
+    FakeResultList::append(line);
+    progress_.requestStop();
+  }
+
+ private:
+  WalkProgress& progress_;
+};
+
+// Cancelled part way, a search keeps the lines it found in the runs it had taken.
+TEST(WalkProgress, ACancelledSearchKeepsTheLinesFound) {
+  const std::string first = "disc|label|C:\\hit one\r\nno\r\ndisc|label|C:\\hit two\r\n";
+  CallLog log;
+  FakeCatalogueList list({"a.sorv", "b.sorv"}, log);
+  RecordingMessageBox messages(log);
+  MemoryCatalogues catalogues({{"a.sorv", first}, {"b.sorv", "hit three\r\n"}});
+  WalkProgress progress;
+  StoppingResultList results(log, progress);
+  testing::FakeSearchText text("hit", log);
+  EXPECT_EQ(runLineSearch(list, text, results, messages,
+                          readingFrom(catalogues, progress)),
+            WalkEnd::kCancelled);
+  EXPECT_EQ(results.lines,
+            (std::vector<std::string>{"disc|label|C:\\hit one", "disc|label|C:\\hit two"}));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace sorvelin
