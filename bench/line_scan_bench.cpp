@@ -17,7 +17,6 @@
 #include "disclib_format.h"
 #include "import_file.h"
 #include "line_scan.h"
-#include "line_scan_conversion.h"
 #include "line_scan_kernels.h"
 #include "line_search.h"
 #include "result_counter.h"
@@ -84,26 +83,21 @@ void scanLines(benchmark::State& state, const Way& way, bool cached) {
   finish(state, chunks, lines);
 }
 
-// Builds the import lines into a buffer that is emptied as often as an import file writes.
+// Builds the import lines of every run, as a conversion does, and drops them.
 void convertChunks(benchmark::State& state, const Way& way, const ImportFormat& format,
                    bool cached) {
   const auto chunks = runs(cached);
   LineScanner scanner(way.path);
   forceKernelTarget(way.target);
-  std::string bytes;
-  bytes.reserve(2 * ImportFile::kFlushSize);
-  BufferedWriter out(bytes);
+  ConvertedRun run;
   std::uint64_t lines = 0;
   for (auto _ : state) {
     for (const std::string_view chunk : chunks) {
-      convertLines(scanner, chunk, format, out, [&](LineOutcome outcome) {
-        ++lines;
-        if (outcome == LineOutcome::kNotConvertible) return true;
-        bytes += "\r\n";
-        if (bytes.size() >= ImportFile::kFlushSize) {
-          benchmark::DoNotOptimize(bytes.data());
-          bytes.clear();
-        }
+      run.clear();
+      format.convertRun(chunk, scanner, run);
+      lines += run.lines;
+      run.forEachPiece([](std::string_view piece) {
+        benchmark::DoNotOptimize(piece.data());
         return true;
       });
     }

@@ -2,7 +2,7 @@
 
 namespace sorvelin {
 
-LineOutcome CdCatFormat::buildImportLine(const CatalogueLine& line, BufferedWriter& out) const {
+LineOutcome CdCatFormat::buildImportLine(const CatalogueLine& line, ConvertedRun& out) const {
   if (line.secondBar == CatalogueLine::npos || line.pathEnd == CatalogueLine::npos) {
     return LineOutcome::kNotConvertible;
   }

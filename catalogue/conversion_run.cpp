@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "converted_run.h"
 #include "import_file.h"
-#include "line_scan_conversion.h"
 #include "message_texts.h"
 
 namespace sorvelin {
@@ -22,26 +22,21 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
   }
 
   std::uint64_t unconverted = 0;
-  std::uint64_t lineNumber = 0;  // within the file being walked
+  std::uint64_t linesBefore = 0;  // of the file being walked, before the run
   LineScanner scanner;
+  ConvertedRun converted;
   const WalkEnd walked = walkCatalogueChunks(
       list, startIndex, messages,
       [&](std::string_view chunk, const ChunkOrigin& origin) {
-        if (origin.startsFile) lineNumber = 0;
-        return convertLines(scanner, chunk, format, importFile.buffer(), [&](LineOutcome outcome) {
-          ++lineNumber;
-          switch (outcome) {
-            case LineOutcome::kNotConvertible:
-              ++unconverted;
-              return true;
-            case LineOutcome::kBarCheckFailed:
-              messages.plainAboutLine(origin.fileName, lineNumber, kBarCheckFailedText);
-              break;
-            case LineOutcome::kConverted:
-              break;
-          }
-          return importFile.endLine();
-        });
+        if (origin.startsFile) linesBefore = 0;
+        converted.clear();
+        format.convertRun(chunk, scanner, converted);
+        if (!importFile.append(converted)) return false;
+        for (const std::uint64_t line : converted.barCheckFailed)
+          messages.plainAboutLine(origin.fileName, linesBefore + line, kBarCheckFailedText);
+        unconverted += converted.unconverted;
+        linesBefore += converted.lines;
+        return true;
       },
       options);
   // Failures are reported; the earlier import file stays, and so it does after a cancel.

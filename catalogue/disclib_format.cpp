@@ -2,7 +2,7 @@
 
 namespace sorvelin {
 
-LineOutcome DisclibFormat::buildImportLine(const CatalogueLine& line, BufferedWriter& out) const {
+LineOutcome DisclibFormat::buildImportLine(const CatalogueLine& line, ConvertedRun& out) const {
   const std::string_view text = line.text;
   const std::size_t d = line.driveMarker;
   const bool barBeforeDriveLetter = d >= 2 && text[d - 2] == '|';

@@ -15,7 +15,7 @@ class DisclibFormat : public ImportFormat {
   std::string_view fileName() const override { return kFileName; }
 
  private:
-  LineOutcome buildImportLine(const CatalogueLine& line, BufferedWriter& out) const override;
+  LineOutcome buildImportLine(const CatalogueLine& line, ConvertedRun& out) const override;
 };
 
 }  // namespace sorvelin

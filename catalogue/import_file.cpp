@@ -218,8 +218,11 @@ int ImportFile::linkUnnamed() {
   return result;
 }
 
-bool ImportFile::endLine() {
-  buffer_.append("\r\n");
+bool ImportFile::append(const ConvertedRun& run) {
+  run.forEachPiece([&](std::string_view piece) {
+    buffer_.append(piece);
+    return true;
+  });
   return buffer_.flushWhenFull();
 }
 

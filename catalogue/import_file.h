@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "buffered_writer.h"
+#include "converted_run.h"
 #include "process_signals.h"
 #include "unique_fd.h"
 
@@ -42,12 +43,9 @@ class ImportFile {
   // cannot be written or is a directory, FIFO, device or socket.
   bool create(std::string_view name, int& errnum);
 
-  // Where the next import line is built; what it holds is written out by endLine() and
-  // commit(), long pieces at once.
-  BufferedWriter& buffer() { return buffer_; }
-  // Ends the line in buffer() with CR LF and writes the buffer out once it is large.
-  // Returns false once a write has failed; later calls write nothing.
-  bool endLine();
+  // Appends the import lines of `run`, and writes out what is held once it is large, long
+  // pieces at once. Returns false once a write has failed; later calls write nothing.
+  bool append(const ConvertedRun& run);
 
   // Writes what is pending, flushes the file to the disk and moves it over the file of its
   // name, then flushes the folder; or, in place, copies it over the earlier file, cuts that to

@@ -3,8 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "buffered_writer.h"
 #include "catalogue_line.h"
+#include "converted_run.h"
+#include "line_scan.h"
 
 namespace sorvelin {
 
@@ -27,18 +28,27 @@ class ImportFormat {
 
   // Appends the import line for `line`, without a line end, to `out`, and says how it went; a
   // line without a first bar or a drive marker is kNotConvertible, with nothing appended.
-  LineOutcome appendImportLine(const CatalogueLine& line, BufferedWriter& out) const {
+  LineOutcome appendImportLine(const CatalogueLine& line, ConvertedRun& out) const {
     if (!line.hasBarAndDriveMarker()) return LineOutcome::kNotConvertible;
     return buildImportLine(line, out);
   }
   LineOutcome appendImportLine(const CatalogueLine& line, std::string& out) const {
-    BufferedWriter buffer(out);
-    return appendImportLine(line, buffer);
+    ConvertedRun built;
+    const LineOutcome outcome = appendImportLine(line, built);
+    out += built.text();
+    return outcome;
   }
+
+  // Appends to `out` the import line of every line of `run` (whole lines, as
+  // CatalogueReader::nextChunk gives them), each followed by CR LF, as appendImportLine()
+  // builds them, and counts and lists the lines in `out` as ConvertedRun says. `scanner` finds
+  // the lines' parts; each thread brings its own. By default line by line; a format may do the
+  // same with a kernel of its own.
+  virtual void convertRun(std::string_view run, LineScanner& scanner, ConvertedRun& out) const;
 
  private:
   // As appendImportLine(), for a line that has a first bar and a drive marker.
-  virtual LineOutcome buildImportLine(const CatalogueLine& line, BufferedWriter& out) const = 0;
+  virtual LineOutcome buildImportLine(const CatalogueLine& line, ConvertedRun& out) const = 0;
 };
 
 }  // namespace sorvelin

@@ -196,8 +196,9 @@ TEST(LeftoverTemporaries, AnImportFileBeingWrittenIsHeldAndOlderLeftoversGo) {
     ASSERT_NE(entries[0], "import_cdcat.txt.Old001");
     removeLeftoverTemporaries(".", kImportName);
     EXPECT_EQ(directoryEntries(), entries) << "a sweep removed the temporary being written";
-    file.buffer().append("line");
-    ASSERT_TRUE(file.endLine());
+    ConvertedRun line;
+    line.append("line\r\n");
+    ASSERT_TRUE(file.append(line));
     EXPECT_TRUE(file.commit(errnum)) << std::strerror(errnum);
   }
   EXPECT_EQ(directoryEntries(), std::vector<std::string>{kImportName});

@@ -23,7 +23,6 @@
 #include "line_chunk.h"
 #include "line_rules.h"
 #include "line_scan.h"
-#include "line_scan_conversion.h"
 #include "line_scan_kernels.h"
 #include "line_search.h"
 #include "memory_source.h"
@@ -76,18 +75,19 @@ std::vector<CatalogueLine> scannedLines(LineScanner& scanner, std::string_view c
 }
 
 // What a conversion with `scanner` writes for `chunks`: the import lines, each followed by
-// CR LF, and a letter for each line's outcome.
+// CR LF, and for each run its counts and the lines that fail the bar check.
 std::string converted(LineScanner& scanner, const std::vector<std::string>& chunks,
                       const ImportFormat& format) {
   std::string bytes;
   std::string outcomes;
-  BufferedWriter out(bytes);
+  ConvertedRun run;
   for (const std::string& chunk : chunks) {
-    convertLines(scanner, chunk, format, out, [&](LineOutcome outcome) {
-      outcomes += "cbn"[static_cast<int>(outcome)];
-      if (outcome != LineOutcome::kNotConvertible) bytes += "\r\n";
-      return true;
-    });
+    run.clear();
+    format.convertRun(chunk, scanner, run);
+    outcomes += std::to_string(run.lines) + " " + std::to_string(run.unconverted) + ":";
+    for (const std::uint64_t line : run.barCheckFailed) outcomes += " " + std::to_string(line);
+    outcomes += ";";
+    bytes += run.text();
   }
   return outcomes + '/' + bytes;
 }

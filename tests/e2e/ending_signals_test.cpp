@@ -160,8 +160,9 @@ TEST(EndingSignals, RemoveTheTemporaryAndEndTheProcessAsTheyWould) {
         ImportFile file;
         int errnum = 0;
         if (!file.create(kImportName, errnum)) ::_exit(3);
-        file.buffer().append("new line");
-        if (!file.endLine() || temporaries().size() != 1) ::_exit(4);
+        ConvertedRun line;
+        line.append("new line\r\n");
+        if (!file.append(line) || temporaries().size() != 1) ::_exit(4);
         c.cause();
       }
       ::_exit(0);
