@@ -66,7 +66,7 @@ WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& mes
       messages.warning(cannotReadCatalogueText(messages.quotedName(name), 0, kInputIsOutputText));
       continue;
     }
-    CatalogueReader reader(std::move(source), CatalogueReader::kBlockSize, options.maxLineBytes);
+    CatalogueReader reader(std::move(source), options.blockSize, options.maxLineBytes);
     ChunkOrigin origin{name, true};
     origin.fileSize = reader.sizeAtStart();
     std::string_view chunk;

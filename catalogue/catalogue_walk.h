@@ -39,6 +39,8 @@ enum class WalkEnd {
 struct WalkOptions {
   // The longest line a file may hold.
   std::size_t maxLineBytes = machineMaxLineBytes();
+  // About how many bytes each run of lines holds.
+  std::size_t blockSize = CatalogueReader::kBlockSize;
   // A file the walk writes to, which it is not to read.
   std::optional<FileIdentity> output;
   // Where the files are opened; the working folder when null.
