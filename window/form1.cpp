@@ -14,6 +14,7 @@
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
 #include "conversion_run.h"
+#include "form_scale.h"
 #include "import_formats.h"
 #include "line_edit_search_text.h"
 #include "line_search.h"
@@ -90,8 +91,9 @@ Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page) : messages_(st
   setWindowIcon(applicationIcon());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setFixedSize(kClientArea.size());
-  setGeometry(kClientArea);
+  const QRect clientArea = scaledClientArea(kClientArea, layoutScale(font()));
+  setFixedSize(clientArea.size());
+  setGeometry(clientArea);
 
   createControls(page);
   fillCatalogueList();
@@ -105,26 +107,30 @@ Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page) : messages_(st
 Form1::~Form1() = default;
 
 void Form1::createControls(const CodePage& page) {
+  const double scale = layoutScale(font());
   // Created in tab order, which is also set explicitly below.
   searchTextEdit_ = new QLineEdit(this);
   searchTextEdit_->setObjectName(QStringLiteral("Text1"));
   searchTextEdit_->setAccessibleName(QStringLiteral("Search text"));
-  searchTextEdit_->setGeometry(8, 8, 545, 33);
+  searchTextEdit_->setGeometry(scaledRect(QRect(8, 8, 545, 33), scale));
   searchTextEdit_->setMaxLength(std::numeric_limits<int>::max());
-  searchButton_ = createButton(this, "Command1", "Search", QRect(560, 8, 153, 33));
+  searchButton_ =
+      createButton(this, "Command1", "Search", scaledRect(QRect(560, 8, 153, 33), scale));
 
   resultRows_ = new ByteListModel(page, this);
-  resultsList_ = createList(this, "List1", "Search results", resultRows_, QRect(8, 48, 545, 238));
+  resultsList_ = createList(this, "List1", "Search results", resultRows_,
+                            scaledRect(QRect(8, 48, 545, 238), scale));
   // File names are in the system's code page, whatever the catalogues hold.
   catalogueNames_ = new ByteListModel(CodePage::system(), this);
-  catalogueFilesList_ =
-      createList(this, "datei1", "Catalogue files", catalogueNames_, QRect(560, 48, 153, 238));
+  catalogueFilesList_ = createList(this, "datei1", "Catalogue files", catalogueNames_,
+                                   scaledRect(QRect(560, 48, 153, 238), scale));
 
-  disclibButton_ =
-      createButton(this, "Command2", buttonFormat("disclib").buttonCaption, QRect(8, 296, 233, 33));
-  cdcatButton_ =
-      createButton(this, "Command3", buttonFormat("cdcat").buttonCaption, QRect(248, 296, 233, 33));
-  aboutButton_ = createButton(this, "Command4", "About", QRect(488, 296, 225, 33));
+  disclibButton_ = createButton(this, "Command2", buttonFormat("disclib").buttonCaption,
+                                scaledRect(QRect(8, 296, 233, 33), scale));
+  cdcatButton_ = createButton(this, "Command3", buttonFormat("cdcat").buttonCaption,
+                              scaledRect(QRect(248, 296, 233, 33), scale));
+  aboutButton_ =
+      createButton(this, "Command4", "About", scaledRect(QRect(488, 296, 225, 33), scale));
 
   setTabOrder(searchTextEdit_, searchButton_);
   setTabOrder(searchButton_, resultsList_);
