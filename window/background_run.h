@@ -33,8 +33,7 @@ class BackgroundRun : public QObject {
 
  public:
   // What a run does, on its thread, with the window's parts and the options of its walk.
-  using Work =
-      std::function<WalkEnd(CatalogueList&, MessageBox&, ResultList&, const WalkOptions&)>;
+  using Work = std::function<WalkEnd(CatalogueList&, MessageBox&, ResultList&, const WalkOptions&)>;
 
   // How long a run goes before the dialog shows how far it has come, and how often then.
   static constexpr std::chrono::milliseconds kDialogDelay{1000};

@@ -11,7 +11,13 @@ ForwardedCatalogueList::ForwardedCatalogueList(CatalogueList& list, WindowCalls&
 
 void ForwardedCatalogueList::select(int index) {
   selected_ = index >= 0 && index < count() ? index : -1;
-  calls_.call([&list = list_, index] { list.select(index); });
+  shown_->index.store(index);
+  if (shown_->posted.exchange(true)) return;
+  calls_.post([&list = list_, shown = shown_] {
+    // A selection made from here on posts a call of its own.
+    shown->posted.store(false);
+    list.select(shown->index.load());
+  });
 }
 
 std::string ForwardedCatalogueList::selectedName() const {

@@ -33,8 +33,8 @@ class ForwardedResultList : public ResultList {
 
  private:
   struct Batch {
-    std::string bytes;               // the rows back to back
-    std::vector<std::size_t> ends;   // where each row ends in bytes
+    std::string bytes;              // the rows back to back
+    std::vector<std::size_t> ends;  // where each row ends in bytes
   };
 
   ByteListModel& rows_;

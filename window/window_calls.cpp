@@ -10,8 +10,8 @@ namespace sorvelin {
 struct WindowCalls::Shared {
   std::mutex mutex;
   std::condition_variable changed;
-  QObject* window = nullptr;       // null once abandoned
-  int pendingPosts = 0;            // posts not yet run
+  QObject* window = nullptr;        // null once abandoned
+  int pendingPosts = 0;             // posts not yet run
   std::uint64_t finishedCalls = 0;  // call()s that have run
   std::atomic<bool> abandoned{false};
   int callsRunning = 0;  // on the window's thread only
@@ -35,9 +35,8 @@ bool WindowCalls::postLocked(std::function<void()> call) {
 
 void WindowCalls::post(std::function<void()> call) {
   std::unique_lock<std::mutex> lock(shared_->mutex);
-  shared_->changed.wait(lock, [&] {
-    return !shared_->window || shared_->pendingPosts < kMaxPending;
-  });
+  shared_->changed.wait(lock,
+                        [&] { return !shared_->window || shared_->pendingPosts < kMaxPending; });
   const std::shared_ptr<Shared> shared = shared_;
   if (postLocked([shared, call = std::move(call)] {
         call();
@@ -62,8 +61,7 @@ bool WindowCalls::call(std::function<void()> call) {
     shared->changed.notify_all();
   });
   if (!posted) return false;
-  shared_->changed.wait(lock,
-                        [&] { return !shared_->window || shared_->finishedCalls >= ticket; });
+  shared_->changed.wait(lock, [&] { return !shared_->window || shared_->finishedCalls >= ticket; });
   return shared_->finishedCalls >= ticket;
 }
 
