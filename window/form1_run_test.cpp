@@ -332,6 +332,9 @@ void Form1RunTest::inputMeanwhileStartsNothing() {
   QTest::mouseClick(c.command1, Qt::LeftButton);  // the empty text: every line
   QTRY_VERIFY_WITH_TIMEOUT(held_->waiting(), kDeadlineMs);
   for (QPushButton* button : {c.command1, c.command2, c.command3, c.command4}) {
+    QTest::mousePress(button, Qt::LeftButton);
+    QVERIFY(!button->isDown());  // it does not even go down
+    QTest::mouseRelease(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseDClick(button, Qt::LeftButton);
     button->setFocus(Qt::TabFocusReason);
