@@ -68,7 +68,9 @@ int timeConversions(const Form1Probe& form, int rounds) {
   for (int round = 0; round <= rounds; ++round) {
     for (auto [button, seconds] : {std::pair{cdcat, &cdcatSeconds}, {disclib, &disclibSeconds}}) {
       const Clock::time_point start = Clock::now();
-      button->click();  // returns once the run has shown its Log message
+      button->click();
+      // The run ends once its Log message is dismissed.
+      if (!waitForRunEnd(*button->window())) return 1;
       if (round > 0) seconds->push_back(secondsSince(start));
     }
   }
@@ -130,9 +132,11 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     const Clock::time_point start = Clock::now();
     command1->click();
+    if (!waitForRunEnd(form)) return 1;
     rows = list1->model()->rowCount();
     windowHeld.push_back(secondsSince(start));
-    // The click has run the whole search; what is left is the view catching up and painting.
+    // The run has ended with every row in List1; what is left is the view catching up and
+    // painting.
     QApplication::processEvents();
     list1->repaint();
     windowShown.push_back(secondsSince(start));

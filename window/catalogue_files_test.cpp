@@ -18,6 +18,7 @@ using sorvelin::testing::readFile;
 using sorvelin::testing::rows;
 using sorvelin::testing::selectedRow;
 using sorvelin::testing::TestWorkingDir;
+using sorvelin::testing::waitForRunEnd;
 using sorvelin::testing::writeFile;
 
 namespace {
@@ -46,6 +47,7 @@ std::unique_ptr<Form1> quietForm() {
 void searchEverything(const Form1Probe& form) {
   form.text1->clear();
   form.command1->click();
+  QVERIFY(waitForRunEnd(*form.command1->window()));
 }
 
 }  // namespace
@@ -124,6 +126,7 @@ void CatalogueFilesTest::keepsNamesThatDoNotDecode() {
   QCOMPARE(rows(*c.datei1), QStringList({QString(QChar::ReplacementCharacter) + ".sorv"}));
   // The walk opens the file by the bytes of its name, not by the name as shown.
   c.command3->click();
+  QVERIFY(waitForRunEnd(*form));
   QCOMPARE(readFile("import_cdcat.txt"), QByteArray("D\\xL;0;Jun 15 13:37 2005\r\n"));
 }
 

@@ -19,6 +19,7 @@
 using sorvelin::CodePage;
 using sorvelin::Form1;
 using sorvelin::testing::CallLog;
+using sorvelin::testing::clickAndWait;
 using sorvelin::testing::Form1Probe;
 using sorvelin::testing::readFile;
 using sorvelin::testing::RecordingMessageBox;
@@ -47,12 +48,14 @@ struct WindowRun {
 
 WindowRun runWindowAndSearchMueller(const sorvelin::CodePageChoice& choice) {
   WindowRun run;
+  bool searched = false;  // the search waits for its end, meanwhile taking this look again
   const ShownMessageBoxes boxes([&] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* form = qobject_cast<Form1*>(widget);
-      if (!form || !form->isVisible() || boxes.boxes().empty()) continue;
+      if (!form || !form->isVisible() || boxes.boxes().empty() || searched) continue;
+      searched = true;
       const Form1Probe c(*form);
-      search(c, QStringLiteral(u"Müller"));
+      QVERIFY(search(c, QStringLiteral(u"Müller")));
       run.shown = c.list1->model()->index(0, 0).data().toString();
       form->close();
     }
@@ -114,16 +117,16 @@ void CodePageTest::findsAndShowsLettersInTheCataloguesCodePage() {
   CallLog log;
   Form1 form(std::make_unique<RecordingMessageBox>(log), *page);
   const Form1Probe c(form);
-  search(c, QStringLiteral(u"für Öl"));
+  QVERIFY(search(c, QStringLiteral(u"für Öl")));
   const QAbstractItemModel& results = *c.list1->model();
   QCOMPARE(results.rowCount(), 1);
   QCOMPARE(results.index(0, 0).data().toString(), kLine);
 
   // The import file holds the catalogue's own bytes, as without a code page.
-  QTest::mouseClick(c.command2, Qt::LeftButton);
+  QVERIFY(clickAndWait(c.command2));
   const QByteArray written = readFile("import_disclib.txt");
   Form1 plain(std::make_unique<RecordingMessageBox>(log));
-  QTest::mouseClick(Form1Probe(plain).command2, Qt::LeftButton);
+  QVERIFY(clickAndWait(Form1Probe(plain).command2));
   QCOMPARE(readFile("import_disclib.txt"), written);
   QVERIFY(written.startsWith("\"" + muellerBytes + "\"|"));
 }
@@ -198,11 +201,11 @@ void CodePageTest::windowWarnsBeforeTheEmptyResultOfATextTheCodePageCannotHold()
   Form1 form(std::move(messages), *CodePage::named(QStringLiteral("iso-8859-1")));
   const Form1Probe c(form);
   const QAbstractItemModel& results = *c.list1->model();
-  search(c, QStringLiteral("what"));
+  QVERIFY(search(c, QStringLiteral("what")));
   QCOMPARE(results.rowCount(), 1);
   QVERIFY(shown.shown.empty());
 
-  search(c, QStringLiteral(u"what€"));
+  QVERIFY(search(c, QStringLiteral(u"what€")));
   QCOMPARE(results.rowCount(), 0);
   QCOMPARE(shown.shown.size(), std::size_t(1));
   QCOMPARE(shown.shown.front().kind, std::string("warning"));

@@ -90,7 +90,7 @@ void CommandLineMatchesWindowTest::conversionWritesWhatTheButtonWrites() {
   const RecordingMessageBox& shown = *messages;
   Form1 form(std::move(messages));  // owns the messages
   form.show();
-  QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton);
+  QVERIFY(sorvelin::testing::clickAndWait(form.findChild<QPushButton*>(button)));
   const QByteArray windowWrote = readFile(importFile);
   QVERIFY(!windowWrote.isEmpty());
   QVERIFY(QFile::remove(importFile));
@@ -130,7 +130,7 @@ void CommandLineMatchesWindowTest::searchFindsWhatTheButtonFinds() {
     Form1 form(std::make_unique<RecordingMessageBox>(log_));
     form.show();
     const sorvelin::testing::Form1Probe c(form);
-    sorvelin::testing::search(c, text);
+    QVERIFY(sorvelin::testing::search(c, text));
     auto* rows = qobject_cast<ByteListModel*>(c.list1->model());
     QVERIFY(rows);
     for (int row = 0; row < rows->rowCount(); ++row)

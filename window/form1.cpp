@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -10,10 +11,12 @@
 #include "about_text.h"
 #include "app_icon.h"
 #include "app_settings.h"
+#include "background_run.h"
 #include "byte_list_model.h"
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
 #include "conversion_run.h"
+#include "fixed_search_text.h"
 #include "form_scale.h"
 #include "import_formats.h"
 #include "line_edit_search_text.h"
@@ -64,6 +67,37 @@ const ImportFormatEntry& buttonFormat(std::string_view optionName) {
   return *findImportFormat(optionName);
 }
 
+// Whether `event` would press the button it is sent to: a click, or a key that presses it.
+bool pressesButton(const QEvent& event) {
+  switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      switch (static_cast<const QKeyEvent&>(event).key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Select:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+          return true;
+        default:
+          return false;
+      }
+    default:
+      return false;
+  }
+}
+
+// A conversion into the import format `format`, as a run's work.
+BackgroundRun::Work conversionInto(const ImportFormat& format) {
+  return [&format](CatalogueList& list, MessageBox& messages, ResultList&,
+                   const WalkOptions& options) {
+    return runConversion(list, messages, format, options);
+  };
+}
+
 QListView* createList(QWidget* parent, const char* name, const char* accessibleName,
                       ByteListModel* model, const QRect& rect) {
   auto* list = new QListView(parent);
@@ -84,7 +118,9 @@ QListView* createList(QWidget* parent, const char* name, const char* accessibleN
 
 Form1::Form1() : Form1(nullptr) {}
 
-Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page) : messages_(std::move(messages)) {
+Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page,
+             std::shared_ptr<CatalogueOpener> opener)
+    : messages_(std::move(messages)) {
   if (!messages_) messages_ = std::make_unique<QtMessageBox>(this);
 
   setWindowTitle(fromSetting(settings::kWindowCaption));
@@ -98,6 +134,14 @@ Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page) : messages_(st
   createControls(page);
   fillCatalogueList();
 
+  run_ = std::make_unique<BackgroundRun>(*this, *catalogueFiles_, *messages_, *resultRows_,
+                                         std::move(opener));
+  connect(run_.get(), &BackgroundRun::runningChanged, this, &Form1::workingChanged);
+  // A button takes no input while a run works, rather than being disabled: a run that ends
+  // soon then looks as it always did, and the focus stays on the button that started it.
+  for (QPushButton* button : {searchButton_, disclibButton_, cdcatButton_, aboutButton_})
+    button->installEventFilter(this);
+
   connect(searchButton_, &QPushButton::clicked, this, &Form1::search);
   connect(disclibButton_, &QPushButton::clicked, this, &Form1::convertToDisclib);
   connect(cdcatButton_, &QPushButton::clicked, this, &Form1::convertToCdCat);
@@ -105,6 +149,18 @@ Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page) : messages_(st
 }
 
 Form1::~Form1() = default;
+
+bool Form1::isWorking() const { return run_->isRunning(); }
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  if (isWorking() && pressesButton(*event)) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  run_->abandon();
+  QWidget::closeEvent(event);
+}
 
 void Form1::createControls(const CodePage& page) {
   const double scale = layoutScale(font());
@@ -151,21 +207,27 @@ void Form1::fillCatalogueList() {
 }
 
 void Form1::search() {
+  if (isWorking()) return;
   // Such a text finds nothing: the empty result is not to look like a search that found no line.
   if (const std::optional<char32_t> missing = searchText_->missingCharacter())
     messages_->warning(missingCharacterText(*missing, searchText_->page()));
-  runLineSearch(*catalogueFiles_, *searchText_, *resultRows_, *messages_);
-  resultRows_->flush();
+  // Read here, on the window's thread, as the search starts.
+  run_->start([text = searchText_->text()](CatalogueList& list, MessageBox& messages,
+                                           ResultList& results, const WalkOptions& options) {
+    return runLineSearch(list, FixedSearchText(text), results, messages, options);
+  });
 }
 
 void Form1::convertToDisclib() {
-  runConversion(*catalogueFiles_, *messages_, buttonFormat("disclib").format);
+  if (!isWorking()) run_->start(conversionInto(buttonFormat("disclib").format));
 }
 
 void Form1::convertToCdCat() {
-  runConversion(*catalogueFiles_, *messages_, buttonFormat("cdcat").format);
+  if (!isWorking()) run_->start(conversionInto(buttonFormat("cdcat").format));
 }
 
-void Form1::about() { messages_->information(aboutText(), settings::kWindowCaption); }
+void Form1::about() {
+  if (!isWorking()) messages_->information(aboutText(), settings::kWindowCaption);
+}
 
 }  // namespace sorvelin

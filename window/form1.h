@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "catalogue_opener.h"
 #include "code_page.h"
 #include "message_box.h"
 
@@ -12,6 +13,7 @@ class QPushButton;
 
 namespace sorvelin {
 
+class BackgroundRun;
 class ByteListModel;
 class LineEditSearchText;
 class ViewCatalogueList;
@@ -19,18 +21,32 @@ class ViewCatalogueList;
 // The program's one window: the search text Text1 with its button Command1, the results
 // List1, the catalogue files datei1 (filled once, from the working directory), and the
 // buttons Command2 (Disclib), Command3 (CdCat) and Command4 (About). Only the buttons start
-// anything (a click, or Space or Enter while one has the focus), and each runs its operation
-// to the end before the window takes its next event.
+// anything (a click, or Space or Enter while one has the focus). The search and the
+// conversions run off the window's thread (see BackgroundRun), one at a time: while one is
+// working the four buttons take no input, and closing the window cancels it.
 class Form1 : public QWidget {
   Q_OBJECT
+  Q_PROPERTY(bool working READ isWorking NOTIFY workingChanged)
 
  public:
   // A window whose message boxes are modal boxes over it.
   Form1();
-  // A window whose message boxes all go to `messages` (modal boxes over it when null), and
-  // whose search text and results are in the catalogues' code page `page`.
-  explicit Form1(std::unique_ptr<MessageBox> messages, CodePage page = CodePage::system());
+  // A window whose message boxes all go to `messages` (modal boxes over it when null), whose
+  // search text and results are in the catalogues' code page `page`, and whose catalogue files
+  // are opened through `opener` (in the working directory when null).
+  explicit Form1(std::unique_ptr<MessageBox> messages, CodePage page = CodePage::system(),
+                 std::shared_ptr<CatalogueOpener> opener = nullptr);
   ~Form1() override;
+
+  // Whether a search or a conversion is running.
+  bool isWorking() const;
+
+ signals:
+  void workingChanged(bool working);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private slots:
   void search();
@@ -54,6 +70,8 @@ class Form1 : public QWidget {
   ByteListModel* catalogueNames_ = nullptr;  // the rows of datei1
   std::unique_ptr<ViewCatalogueList> catalogueFiles_;
   std::unique_ptr<LineEditSearchText> searchText_;
+  // Last, so that it goes first: the run it holds reaches every part above.
+  std::unique_ptr<BackgroundRun> run_;
 };
 
 }  // namespace sorvelin

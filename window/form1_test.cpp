@@ -19,6 +19,7 @@
 
 using sorvelin::Form1;
 using sorvelin::testing::CallLog;
+using sorvelin::testing::clickAndWait;
 using sorvelin::testing::clickRow;
 using sorvelin::testing::Form1Probe;
 using sorvelin::testing::Message;
@@ -251,6 +252,7 @@ void Form1Test::enterAndEscapePressNoButton() {
 
   QTest::keyClick(target, Qt::Key(key));
   QCoreApplication::processEvents();
+  QVERIFY(sorvelin::testing::waitForRunEnd(*form));
 
   // A search would have filled List1 (the empty text matches every line) and a walk would
   // have left the file selected; a conversion or About would have shown a message.
@@ -320,7 +322,7 @@ void Form1Test::enterPressesTheFocusedButton() {
   QCOMPARE(QApplication::focusWidget(), target);
 
   QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-  QCoreApplication::processEvents();
+  QVERIFY(sorvelin::testing::waitForRunEnd(*form));
 
   QCOMPARE(shownFields(), messages);
   QCOMPARE(c.list1->model()->rowCount(), results);
@@ -342,7 +344,7 @@ void Form1Test::searchListsMatchingLinesOfEveryFile() {
   QTest::keyClicks(c.text1, "Label|");
   clickRow(*c.datei1, 1);  // a selection by hand steers nothing
   QCOMPARE(selectedRow(*c.datei1), 1);
-  QTest::mouseClick(c.command1, Qt::LeftButton);
+  QVERIFY(clickAndWait(c.command1));
 
   QCOMPARE(rows(*c.list1), QStringList({"D1|Label|C:\\dir\\file.txt|10|2005-06-15",
                                         "D1|Label|no drive|0|x", "D4|Label|G:\\z|1|d"}));
@@ -355,7 +357,7 @@ void Form1Test::searchListsMatchingLinesOfEveryFile() {
 
   // A second search replaces the results, also when it finds nothing.
   c.text1->setText(QStringLiteral("nowhere"));
-  QTest::mouseClick(c.command1, Qt::LeftButton);
+  QVERIFY(clickAndWait(c.command1));
   QCOMPARE(c.list1->model()->rowCount(), 0);
 }
 
@@ -367,14 +369,14 @@ void Form1Test::unencodableSearchTextMatchesNothing() {
 
   // "?" itself finds the line, so the encoder's stand-in for the surrogate would too.
   c.text1->setText(QStringLiteral("?"));
-  QTest::mouseClick(c.command1, Qt::LeftButton);
+  QVERIFY(clickAndWait(c.command1));
   QCOMPARE(c.list1->model()->rowCount(), 1);
 
   // Lone surrogates have no encoding: a high one at the end, a low one amid other text.
   for (const QString& text : {QString(QChar(0xD800)), "a" + QString(QChar(0xDC00)) + "b"}) {
     c.text1->setText(text);
     if (c.text1->text() != text) QSKIP("the line edit does not keep a lone surrogate");
-    QTest::mouseClick(c.command1, Qt::LeftButton);
+    QVERIFY(clickAndWait(c.command1));
     QCOMPARE(c.list1->model()->rowCount(), 0);
     QCOMPARE(selectedRow(*c.datei1), 0);
   }
@@ -420,12 +422,12 @@ void Form1Test::conversionConvertsEveryFile() {
 
   // Results of an earlier search stay in List1 through a conversion.
   c.text1->setText(QStringLiteral("D2"));
-  QTest::mouseClick(c.command1, Qt::LeftButton);
+  QVERIFY(clickAndWait(c.command1));
   const QStringList results = rows(*c.list1);
   QCOMPARE(results, QStringList({"D2|Other|E:\\x.doc|5|d"}));
 
   clickRow(*c.datei1, 0);  // converts every file all the same
-  QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton);
+  QVERIFY(clickAndWait(form->findChild<QPushButton*>(button)));
 
   QCOMPARE(readFile(importFile), content);
   QVERIFY(!QFile::exists(otherImportFile));
@@ -465,7 +467,7 @@ void Form1Test::realMessageBoxesShowIconTitleAndText() {
 
   const ShownMessageBoxes seen;
   QTest::mouseClick(c.command4, Qt::LeftButton);
-  QTest::mouseClick(c.command2, Qt::LeftButton);
+  QVERIFY(clickAndWait(c.command2));
 
   QVERIFY2(seen.strangers().isEmpty(), qPrintable(seen.strangers().join(", ")));
   QCOMPARE(seen.boxes().size(), std::size_t(3));
@@ -507,7 +509,7 @@ void Form1Test::controlsSpeakToScreenReaders() {
   }
 
   c.text1->setText(QStringLiteral("D2"));
-  QTest::mouseClick(c.command1, Qt::LeftButton);
+  QVERIFY(clickAndWait(c.command1));
 
   const std::tuple<QListView*, QStringList, int> lists[] = {
       {c.datei1, {"a.sorv", "b.sorv"}, 1},
@@ -533,7 +535,7 @@ void Form1Test::closingAsksNothing() {
   auto form = shownForm();
   Form1Probe c(*form);
   QVERIFY(c.found());
-  QTest::mouseClick(c.command3, Qt::LeftButton);
+  QVERIFY(clickAndWait(c.command3));
   const QByteArray written = readFile("import_cdcat.txt");
   messages_->shown.clear();
 

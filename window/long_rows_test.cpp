@@ -81,7 +81,7 @@ void LongRowsTest::searchHoldsLongRowsWholeAndShowsThemCut() {
 
   const std::uint64_t restingKiB = residentKiB();
   QTest::keyClicks(text1, kNeedle);
-  QTest::mouseClick(command1, Qt::LeftButton);
+  QVERIFY(sorvelin::testing::clickAndWait(command1));
   QVERIFY(!form.grab().isNull());  // lays out and paints every row in sight
   constexpr int kMarkupRow = 2;
   const QPoint onRow(8, list1->visualRect(results->index(kMarkupRow)).center().y());

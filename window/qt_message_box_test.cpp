@@ -62,7 +62,7 @@ void QtMessageBoxTest::fileNameShowsControlCharactersAsSymbols() {
   QStringList texts;
   {
     const ShownMessageBoxes shown;
-    QTest::mouseClick(search, Qt::LeftButton);
+    QVERIFY(sorvelin::testing::clickAndWait(search));
     texts = shown.texts();
   }
 

@@ -2,10 +2,13 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -41,6 +44,29 @@ struct Form1Probe {
   QPushButton* command4;
 };
 
+// How long a test waits for a run of the window to end before it takes it for hung.
+constexpr int kRunEndTimeoutMs = 120000;
+
+// Waits, taking events meanwhile, until `form` (a Form1) works on no operation any more.
+// Returns false when one is still working after `timeoutMs`.
+inline bool waitForRunEnd(QObject& form, int timeoutMs = kRunEndTimeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (form.property("working").toBool()) {
+    if (deadline.hasExpired()) return false;
+    QEventLoop loop;
+    QObject::connect(&form, SIGNAL(workingChanged(bool)), &loop, SLOT(quit()));
+    QTimer::singleShot(int(deadline.remainingTime()), &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+// Clicks `button` of a Form1 as a user does and waits for the operation it starts to end.
+inline bool clickAndWait(QPushButton* button) {
+  QTest::mouseClick(button, Qt::LeftButton);
+  return waitForRunEnd(*button->window());
+}
+
 // The text of every row of `view`, in order.
 inline QStringList rows(const QListView& view) {
   QStringList texts;
@@ -61,15 +87,15 @@ inline void clickRow(QListView& view, int row) {
   QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
-// Types `text` into Text1 and clicks Search, as a user does.
-inline void search(const Form1Probe& form, const QString& text) {
+// Types `text` into Text1 and clicks Search, as a user does, and waits for the search to end.
+inline bool search(const Form1Probe& form, const QString& text) {
   form.text1->setText(text);
-  QTest::mouseClick(form.command1, Qt::LeftButton);
+  return clickAndWait(form.command1);
 }
 
 // While it lives, reads every message box that becomes the active modal widget and closes it
-// by its OK button; any other modal widget is closed and its class named in strangers().
-// `idle` runs at each look that finds no modal widget.
+// by its OK button; any other modal widget but a run's progress dialog is closed and its class
+// named in strangers(). `idle` runs at each look that finds no modal widget.
 class ShownMessageBoxes {
  public:
   struct Box {
@@ -100,7 +126,7 @@ class ShownMessageBoxes {
  private:
   void look() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) {
+    if (!modal || qobject_cast<QProgressDialog*>(modal)) {
       if (idle_) idle_();
       return;
     }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "byte_list_model.h"
+#include "result_list.h"
+#include "window_calls.h"
+
+namespace sorvelin {
+
+// The result list of a background run: rows are gathered on the run's thread and reach `rows`
+// on the window's thread in batches, in order, each batch shown at once; a batch goes before
+// every call the run makes after it (WindowCalls::setBeforeEachCall) and at flush().
+class ForwardedResultList : public ResultList {
+ public:
+  // Rows and bytes a batch holds at most, so that the window takes the rows in few steps
+  // and the run holds little back.
+  static constexpr std::size_t kBatchRows = ByteListModel::kBatchRows;
+  static constexpr std::size_t kBatchBytes = 1024 * 1024;
+
+  // On the window's thread; `rows` outlives `calls`' window, or calls is abandoned first.
+  ForwardedResultList(ByteListModel& rows, WindowCalls& calls);
+
+  // On the run's thread.
+  void clear() override;
+  void append(std::string_view line) override;
+  std::optional<FileIdentity> outputFile() const override { return output_; }
+  // Passes on the rows gathered so far.
+  void flush();
+
+ private:
+  struct Batch {
+    std::string bytes;              // the rows back to back
+    std::vector<std::size_t> ends;  // where each row ends in bytes
+  };
+
+  ByteListModel& rows_;
+  WindowCalls& calls_;
+  std::optional<FileIdentity> output_;
+  Batch batch_;
+};
+
+}  // namespace sorvelin
