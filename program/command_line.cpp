@@ -28,7 +28,7 @@ std::string synopsis() {
       "Usage: sorvelin-converter [--codepage <name>] [--choose-folder] [folder | catalogue-file]\n";
   constexpr std::string_view kConsoleUsage =
       "--search <text> [--codepage <name>]\n"
-      "                          [folder | catalogue-file]\n"
+      "                          [--no-progress] [folder | catalogue-file]\n"
       "Opens the window on the disc catalogues (*.sorv) of a folder, or converts or searches\n"
       "them without a window. The folder is the current directory unless one is given.\n";
   return std::string(kWindowUsage) + "       sorvelin-converter " + formatOptions(" | ") +
