@@ -24,8 +24,15 @@ namespace {
 
 // Copied as the process starts: a child that has become another user may no longer reach the
 // build tree (under a home folder of mode 0700, say), nor make the copy in a folder of root's.
+// The window program goes beside it, where the program looks for it first.
 const ProgramCopy& converter() {
-  static const ProgramCopy copy = copyForEveryUser(SORVELIN_CONVERTER);
+  static const ProgramCopy copy = [] {
+#ifdef SORVELIN_CONVERTER_WINDOW
+    if (ProgramCopy window = copyForEveryUser(SORVELIN_CONVERTER_WINDOW); !window.error.empty())
+      return window;
+#endif
+    return copyForEveryUser(SORVELIN_CONVERTER);
+  }();
   return copy;
 }
 [[maybe_unused]] const bool kCopiedAtStart = (converter(), true);
