@@ -42,6 +42,9 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler must not take 
 constexpr int kSlots = 4;
 Slot gSlots[kSlots];
 
+std::atomic<EndingSignalHook> gEndingHook{nullptr};
+static_assert(std::atomic<EndingSignalHook>::is_always_lock_free, "read by the handler");
+
 // Only async-signal-safe calls: this runs in signal handlers and at exit().
 void removeHeldFiles() {
   const pid_t self = ::getpid();
@@ -57,6 +60,7 @@ void removeHeldFiles() {
 
 void removeHeldFilesAndEnd(int signal) {
   removeHeldFiles();
+  if (const EndingSignalHook hook = gEndingHook.load(std::memory_order_acquire)) hook();
   // The signal is blocked while its handler runs, so this one arrives once the handler
   // returns, with the default action: the process ends as it would have without the handler,
   // and a fault's core dump shows the state at the fault. Called from a handler installed
@@ -117,6 +121,10 @@ void prepareProcessSignals() {
   // display goes away).
   static const bool atExit = std::atexit(removeHeldFilesAtExit) == 0;
   (void)atExit;
+}
+
+void setEndingSignalHook(EndingSignalHook hook) {
+  gEndingHook.store(hook, std::memory_order_release);
 }
 
 bool RemoveOnSignal::set(const std::string& path, int fd) {

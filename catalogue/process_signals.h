@@ -16,6 +16,12 @@ namespace sorvelin {
 // not handle itself to the action it replaced keeps this working.
 void prepareProcessSignals();
 
+// Names a function that those signals call before they end the process (after the files are
+// removed; not at exit()), such as one that erases what the program drew on a terminal. It runs
+// in a signal handler, so it may make only async-signal-safe calls. Null for none.
+using EndingSignalHook = void (*)() noexcept;
+void setEndingSignalHook(EndingSignalHook hook);
+
 // Names a temporary file for the signals and the exit() of prepareProcessSignals() to remove,
 // while the object lives or until clear(). A few such names can be held at once.
 class RemoveOnSignal {

@@ -1,3 +1,7 @@
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <string>
@@ -7,8 +11,12 @@
 #include "process_signals.h"
 #include "program.h"
 #include "standard_descriptors.h"
+#include "system_error.h"
 #if SORVELIN_WITH_WINDOW
 #include "window_run.h"
+#endif
+#ifdef SORVELIN_WINDOW_PROGRAM
+#include "command_line.h"
 #endif
 
 namespace {
@@ -20,6 +28,39 @@ constexpr sorvelin::WindowStart kWindowStart = sorvelin::startWindow;
 constexpr sorvelin::WindowStart kWindowStart = nullptr;
 #endif
 
+#ifdef SORVELIN_WINDOW_PROGRAM
+// Whether the arguments ask for the window, which the window program shows.
+bool asksForTheWindow(int argc, char** argv) {
+  std::string error;
+  const std::optional<sorvelin::CommandLine> line = sorvelin::parseCommandLine(argc, argv, error);
+  return line && line->task == sorvelin::Task::kWindow;
+}
+
+// Runs the window program on the same arguments in place of this process: the one beside this
+// program's file, else the one where it is installed. Returns only when neither can be run,
+// with the reason reported.
+int handOverToTheWindow(char** argv) {
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string folder = length > 0 ? std::string(self, std::size_t(length)) : std::string();
+  folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
+  // The reason told is the first one other than a missing file, else the last place tried.
+  std::string reported;
+  int errnum = 0;
+  for (const char* relative : {SORVELIN_WINDOW_PROGRAM, SORVELIN_INSTALLED_WINDOW_PROGRAM}) {
+    const std::string path = folder + relative;
+    ::execv(path.c_str(), argv);
+    if (errnum == 0 || errnum == ENOENT) {
+      errnum = errno;
+      reported = path;
+    }
+  }
+  sorvelin::printDiagnostic("cannot start the window program \"" + reported +
+                            "\": " + sorvelin::systemErrorText(errnum));
+  return sorvelin::kExitFailure;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -28,9 +69,13 @@ int main(int argc, char* argv[]) {
     sorvelin::printDiagnostic(failure);
     return sorvelin::kExitFailure;
   }
-  sorvelin::prepareProcessSignals();
   // Whatever escapes is a failure to report, never a success and never an abort.
   try {
+#ifdef SORVELIN_WINDOW_PROGRAM
+    // Before the signals are taken over, so that the window program finds them as this one did.
+    if (asksForTheWindow(argc, argv)) return handOverToTheWindow(argv);
+#endif
+    sorvelin::prepareProcessSignals();
     return sorvelin::runProgram(argc, argv, kWindowStart);
   } catch (const std::bad_alloc&) {
     sorvelin::printDiagnostic("out of memory");

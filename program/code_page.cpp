@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <array>
 
 namespace sorvelin {
 namespace {
@@ -40,9 +41,12 @@ bool isAsciiCompatible(const CodePage& page) {
       afterLeads += rule;
     }
   }
-  const QString decoded = page.decode(afterLeads);
+  // Counted in one pass over the text, which every command line pays for.
+  std::array<int, 0x80> asciiCounts{};
+  for (const QChar c : page.decode(afterLeads))
+    if (c.unicode() < 0x80) ++asciiCounts[c.unicode()];
   for (const char rule : kLineRuleBytes) {
-    if (decoded.count(QLatin1Char(rule)) != 0x80) return false;
+    if (asciiCounts[static_cast<unsigned char>(rule)] != 0x80) return false;
   }
 
   for (const char16_t probe : std::u16string_view(kProbeCharacters)) {

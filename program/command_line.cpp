@@ -28,7 +28,7 @@ std::string synopsis() {
       "Usage: sorvelin-converter [--codepage <name>] [--choose-folder] [folder | catalogue-file]\n";
   constexpr std::string_view kConsoleUsage =
       "--search <text> [--codepage <name>]\n"
-      "                          [folder | catalogue-file]\n"
+      "                          [--no-progress] [folder | catalogue-file]\n"
       "Opens the window on the disc catalogues (*.sorv) of a folder, or converts or searches\n"
       "them without a window. The folder is the current directory unless one is given.\n";
   return std::string(kWindowUsage) + "       sorvelin-converter " + formatOptions(" | ") +
@@ -121,6 +121,11 @@ struct Options {
                      "for the search text and the lines shown; remembered for later runs. "
                      "\"--codepage help\" lists common ones. Import files are never converted."),
       QStringLiteral("name")};
+  QCommandLineOption noProgress{
+      QStringLiteral("no-progress"),
+      QStringLiteral("Draw no progress line: by default a conversion or search that takes more "
+                     "than a second shows on standard error, when that is a terminal, how much "
+                     "it has read, how fast, and the file it reads.")};
   QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                           QStringLiteral("Print this help and exit.")};
   QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
@@ -133,7 +138,7 @@ struct Options {
   void addTo(QCommandLineParser& parser) const {
     parser.addOption(chooseFolder);
     for (const QCommandLineOption& format : formats) parser.addOption(format);
-    for (const QCommandLineOption* option : {&search, &codePage, &help, &version})
+    for (const QCommandLineOption* option : {&search, &codePage, &noProgress, &help, &version})
       parser.addOption(*option);
     parser.addPositionalArgument(
         QStringLiteral("folder"),
@@ -199,6 +204,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     line.task = Task::kSearch;
     line.searchText = toBytes(parser.value(options.search));
   }
+  line.showProgress = !parser.isSet(options.noProgress);
   line.chooseFolder = parser.isSet(options.chooseFolder);
   if (line.chooseFolder && line.task != Task::kWindow) {
     error = "--choose-folder is for the window; it does not go with " + consoleOptionsText("or");

@@ -20,6 +20,7 @@ struct CommandLine {
   std::optional<std::string> folder;    // the folder to work in, or a catalogue file in it
   std::string searchText;               // --search's text
   std::optional<std::string> codePage;  // --codepage's name
+  bool showProgress = true;             // a progress line on a terminal; off with --no-progress
   // The options every Qt program takes (-platform, -style, -reverse...), for the window, each
   // as Qt takes it: "-style", "Fusion".
   std::vector<std::string> qtArguments;

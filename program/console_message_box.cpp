@@ -7,17 +7,19 @@
 
 namespace sorvelin {
 
-ConsoleMessageBox::ConsoleMessageBox()
-    : output_(STDOUT_FILENO, kFlushSize), errors_(STDERR_FILENO, kFlushSize) {}
+ConsoleMessageBox::ConsoleMessageBox(OutputGate* gate)
+    : gate_(gate), output_(STDOUT_FILENO, kFlushSize), errors_(STDERR_FILENO, kFlushSize) {}
 
 ConsoleMessageBox::~ConsoleMessageBox() { flush(); }
 
 void ConsoleMessageBox::information(std::string_view text, std::string_view) {
   // Standard error first, so that a terminal shows the messages before the result.
   flush();
-  output_.append(text);
-  output_.append('\n');
-  output_.flush();
+  passThrough(gate_, STDOUT_FILENO, [&] {
+    output_.append(text);
+    output_.append('\n');
+    output_.flush();
+  });
 }
 
 void ConsoleMessageBox::plain(std::string_view text) { report(text); }
@@ -50,12 +52,19 @@ QuotedName ConsoleMessageBox::quotedName(std::string_view fileName) const {
 
 void ConsoleMessageBox::flush() {
   // Nothing can be done about a standard error that cannot be written.
-  (void)errors_.flush();
+  if (errors_.bytes().empty()) return;
+  passThrough(gate_, STDERR_FILENO, [this] { (void)errors_.flush(); });
 }
 
 void ConsoleMessageBox::report(std::string_view text) {
-  errors_.append(diagnosticLine(text));
-  errors_.flushWhenFull();
+  const std::string line = diagnosticLine(text);
+  // A line that long is written at once, after those held.
+  if (line.size() >= BufferedWriter::kWriteThroughSize) {
+    passThrough(gate_, STDERR_FILENO, [&] { errors_.append(line); });
+    return;
+  }
+  errors_.append(line);
+  if (errors_.bytes().size() >= kFlushSize) flush();
 }
 
 }  // namespace sorvelin

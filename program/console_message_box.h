@@ -4,6 +4,7 @@
 
 #include "buffered_writer.h"
 #include "message_box.h"
+#include "output_gate.h"
 
 namespace sorvelin {
 
@@ -15,10 +16,11 @@ namespace sorvelin {
 // escape sequence; other names are shown as they are. Each call returns at once, as if OK had
 // been pressed. The lines for standard error are gathered and
 // written in blocks, at the latest before the next information message and on destruction,
-// so that a run with many messages stays fast.
+// so that a run with many messages stays fast. Every write passes through `gate` when one is
+// given, which must outlive the box.
 class ConsoleMessageBox : public MessageBox {
  public:
-  ConsoleMessageBox();
+  explicit ConsoleMessageBox(OutputGate* gate = nullptr);
   ConsoleMessageBox(const ConsoleMessageBox&) = delete;
   ConsoleMessageBox& operator=(const ConsoleMessageBox&) = delete;
   ~ConsoleMessageBox() override;
@@ -44,6 +46,7 @@ class ConsoleMessageBox : public MessageBox {
 
   void report(std::string_view text);
 
+  OutputGate* const gate_;
   BufferedWriter output_;
   BufferedWriter errors_;
   bool warned_ = false;

@@ -13,6 +13,7 @@
 #include "missing_character_text.h"
 #include "name_catalogue_list.h"
 #include "output_result_list.h"
+#include "terminal_progress.h"
 
 namespace sorvelin {
 
@@ -38,21 +39,27 @@ std::optional<std::string> encodedSearchText(const CommandLine& line, const Code
 int runConsoleTask(const CommandLine& line, const CodePage& page) {
   // The same list as the window's.
   NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey));
-  ConsoleMessageBox messages;
+  TerminalProgress progress(STDERR_FILENO, line.showProgress);
+  ConsoleMessageBox messages(&progress);
+  WalkOptions options;
+  options.progress = progress.walkProgress();
   int outputError = 0;
   switch (line.task) {
     case Task::kConvert:
-      runConversion(list, messages, line.importFormat->format);
+      runConversion(list, messages, line.importFormat->format, options);
       break;
     case Task::kSearch: {
-      OutputResultList results(STDOUT_FILENO);
-      runLineSearch(list, FixedSearchText(encodedSearchText(line, page)), results, messages);
+      const std::optional<std::string> text = encodedSearchText(line, page);
+      OutputResultList results(STDOUT_FILENO, &progress);
+      runLineSearch(list, FixedSearchText(text), results, messages, options);
+      progress.finish();
       outputError = results.finish();
       break;
     }
     default:
       return kExitFailure;
   }
+  progress.finish();
   messages.flush();
   if (outputError == 0) outputError = messages.outputError();
   if (outputError != 0) printOutputError(outputError);

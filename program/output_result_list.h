@@ -4,18 +4,20 @@
 #include <string>
 
 #include "buffered_writer.h"
+#include "output_gate.h"
 #include "result_list.h"
 
 namespace sorvelin {
 
 // The lines a search finds, written to the file descriptor `fd` each followed by CR LF, as grep
 // prints the lines of a catalogue with CR LF line ends; gathered into large blocks, so that
-// there is one write for many lines. After a write has failed nothing more is written.
+// there is one write for many lines. After a write has failed nothing more is written. Every
+// write passes through `gate` when one is given, which must outlive the list.
 class OutputResultList : public ResultList {
  public:
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
-  explicit OutputResultList(int fd);
+  explicit OutputResultList(int fd, OutputGate* gate = nullptr);
 
   // Drops the lines not yet written; those written stay written.
   void clear() override;
@@ -28,6 +30,10 @@ class OutputResultList : public ResultList {
   int finish();
 
  private:
+  void appendLine(std::string_view line);
+
+  const int fd_;
+  OutputGate* const gate_;
   BufferedWriter out_;
   std::optional<FileIdentity> outputFile_;
 };

@@ -321,6 +321,7 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
                                          "--disclib",
                                          "--search <text>",
                                          "--choose-folder",
+                                         "--no-progress",
                                          "-h, --help",
                                          "-v, --version",
                                          "catalogue-file"};

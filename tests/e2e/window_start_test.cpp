@@ -18,7 +18,7 @@ struct Case {
   const char* what;
   std::vector<std::string> arguments;
   std::vector<std::string> environment;
-  std::string place;        // the platform or display the line names
+  std::string place;  // the platform or display the line names
   // A part of Qt's reason, or several separated by "|", one of which it holds: with Qt's
   // Wayland plugin the reason is the plugin's, without it that there is no such plugin.
   std::string reasonHolds;
@@ -122,6 +122,25 @@ TEST(WindowStart, HelpListsQtsOptionsApart) {
     EXPECT_NE(at, std::string::npos) << option;
     EXPECT_GT(at, heading) << option;
   }
+}
+
+// The window is a program of its own, found beside the program or where it is installed.
+TEST(WindowStart, WithoutTheWindowProgramSaysWhereItLookedAndEndsWithStatusTwo) {
+  TempWorkingDir dir;
+  // The program alone in this folder, without the window program beside it.
+  const std::vector<std::string> alone = {"/bin/sh", "-c",
+                                          R"(cp "$1" ./alone && shift && exec ./alone "$@")", "sh"};
+  const ProgramRun run = runConverter({"."}, {.environment = {"DISPLAY=:999"}, .launcher = alone});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("sorvelin-converter: cannot start the window program \"/"))
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with(
+      "/../libexec/sorvelin-converter/sorvelin-converter-window\": No such file or directory\n"))
+      << run.err;
+  // The command line needs no window program.
+  const ProgramRun search = runConverter({"--search", "x"}, {.launcher = alone});
+  EXPECT_EQ(search.status, 0) << search.err;
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,8 +24,15 @@ namespace {
 
 // Copied as the process starts: a child that has become another user may no longer reach the
 // build tree (under a home folder of mode 0700, say), nor make the copy in a folder of root's.
+// The window program goes beside it, where the program looks for it first.
 const ProgramCopy& converter() {
-  static const ProgramCopy copy = copyForEveryUser(SORVELIN_CONVERTER);
+  static const ProgramCopy copy = [] {
+#ifdef SORVELIN_CONVERTER_WINDOW
+    if (ProgramCopy window = copyForEveryUser(SORVELIN_CONVERTER_WINDOW); !window.error.empty())
+      return window;
+#endif
+    return copyForEveryUser(SORVELIN_CONVERTER);
+  }();
   return copy;
 }
 [[maybe_unused]] const bool kCopiedAtStart = (converter(), true);
@@ -57,6 +67,31 @@ bool drain(int fd, std::string& into) {
   return n > 0;
 }
 
+// A new pseudo-terminal as TerminalOptions describes it: its master side (or -1, with `error`
+// set) and the path of its other side, the program's.
+int openTerminal(const TerminalOptions& options, std::string& slavePath, std::string& error) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  const winsize size{24, options.columns, 0, 0};
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+      ::tcgetattr(master, &modes) != 0) {
+    error = std::string("pseudo-terminal: ") + std::strerror(errno);
+    if (master >= 0) ::close(master);
+    return -1;
+  }
+  // Keys typed reach the program, as Ctrl+C its signal, without coming back as output.
+  modes.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL);
+  char path[128];
+  if (::tcsetattr(master, TCSANOW, &modes) != 0 || ::ioctl(master, TIOCSWINSZ, &size) != 0 ||
+      ::ptsname_r(master, path, sizeof path) != 0) {
+    error = std::string("pseudo-terminal: ") + std::strerror(errno);
+    ::close(master);
+    return -1;
+  }
+  slavePath = path;
+  return master;
+}
+
 }  // namespace
 
 ProgramOutcome runConverterProcess(const std::vector<std::string>& arguments,
@@ -87,6 +122,22 @@ ProgramOutcome runConverterProcess(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, file->name.c_str(), flags, 0644);
   }
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  // In a session of its own, the first terminal the program opens becomes its controlling one.
+  int terminal = -1;
+  std::string terminalPath;
+  if (const std::optional<TerminalOptions>& wanted = options.terminal) {
+    terminal = openTerminal(*wanted, terminalPath, outcome.error);
+    if (terminal < 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      for (const int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
+      return outcome;
+    }
+    const int first = wanted->standardError ? STDERR_FILENO : STDOUT_FILENO;
+    if (wanted->standardError || wanted->standardOutput)
+      posix_spawn_file_actions_addopen(&actions, first, terminalPath.c_str(), O_RDWR, 0);
+    if (wanted->standardError && wanted->standardOutput)
+      posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  }
   for (const int fd : options.closedDescriptors) posix_spawn_file_actions_addclose(&actions, fd);
   if (output == Output::kClosedPipe) ::close(outPipe[0]);
 
@@ -125,7 +176,8 @@ ProgramOutcome runConverterProcess(const std::vector<std::string>& arguments,
   sigset_t all;
   sigfillset(&all);
   posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | (terminal >= 0 ? POSIX_SPAWN_SETSID : 0));
   pid_t pid = -1;
   const int spawned = ::posix_spawnp(&pid, argvPointers[0], &actions, &attributes,
                                      argvPointers.data(), environmentPointers.data());
@@ -137,23 +189,30 @@ ProgramOutcome runConverterProcess(const std::vector<std::string>& arguments,
     outcome.error = "cannot start " + argv[0] + ": " + std::strerror(spawned);
     if (output != Output::kClosedPipe) ::close(outPipe[0]);
     ::close(errPipe[0]);
+    if (terminal >= 0) ::close(terminal);
     return outcome;
   }
+  if (options.terminal && options.terminal->onStart) options.terminal->onStart();
 
-  // Both pipes at once, so that the program never waits on a full one.
+  // The pipes and the terminal at once, so that the program never waits on a full one. The
+  // terminal's reads fail once the program has closed it.
   ProgramRun& run = outcome.run.emplace();
-  pollfd fds[2] = {{output == Output::kClosedPipe ? -1 : outPipe[0], POLLIN, 0},
-                   {errPipe[0], POLLIN, 0}};
-  std::string* into[2] = {&run.out, &run.err};
-  int open = (fds[0].fd >= 0) + 1;
+  constexpr int kTerminal = 2;
+  pollfd fds[3] = {{output == Output::kClosedPipe ? -1 : outPipe[0], POLLIN, 0},
+                   {errPipe[0], POLLIN, 0},
+                   {terminal, POLLIN, 0}};
+  std::string* into[3] = {&run.out, &run.err, &run.terminal};
+  int open = (fds[0].fd >= 0) + 1 + (terminal >= 0);
   while (open > 0) {
-    if (retryInterrupted([&] { return ::poll(fds, 2, -1); }) < 0) break;
-    for (int i = 0; i < 2; ++i) {
+    if (retryInterrupted([&] { return ::poll(fds, 3, -1); }) < 0) break;
+    for (int i = 0; i < 3; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       if (!drain(fds[i].fd, *into[i])) {
         ::close(fds[i].fd);
         fds[i].fd = -1;
         --open;
+      } else if (i == kTerminal && options.terminal->onOutput) {
+        options.terminal->onOutput(run.terminal, fds[i].fd);
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,20 @@ struct ProgramRun {
   int status = -1;  // the exit status, or 128 + the signal that ended the program
   std::string out;
   std::string err;
+  std::string terminal;  // what it wrote to its terminal, as the terminal got it
+};
+
+// A pseudo-terminal that the program runs on, as in a user's terminal window: it is the
+// program's controlling terminal, echoes nothing typed and turns "\n" into "\r\n".
+struct TerminalOptions {
+  bool standardOutput = true;  // standard output goes to it, else as `Output` says
+  bool standardError = true;   // standard error goes to it, else to a pipe
+  unsigned short columns = 80;
+  // Called once the program has started, before anything it writes is read.
+  std::function<void()> onStart{};
+  // Called each time the terminal has got more, with all it has got so far; may type on the
+  // keyboard `keyboard` (a descriptor to write to).
+  std::function<void(const std::string& shown, int keyboard)> onOutput{};
 };
 
 // A file of the working directory that standard output goes to in place of `Output`, as a
@@ -39,6 +54,7 @@ struct RunOptions {
   std::vector<int> closedDescriptors{};    // of 0, 1 and 2, closed as `2>&-` leaves them
   // A command that starts the program, given to it as its last arguments (as "$@").
   std::vector<std::string> launcher{};
+  std::optional<TerminalOptions> terminal{};
 };
 
 // How an attempt to run the program went.

@@ -1,0 +1,194 @@
+#include "terminal_progress.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cwchar>
+
+#include "process_signals.h"
+#include "quoted_name.h"
+#include "write_all.h"
+
+namespace sorvelin {
+namespace {
+
+// Puts the cursor back at the start of its line and clears the line from there.
+constexpr std::string_view kEraseLine = "\r\033[K";
+constexpr std::string_view kCut = "...";
+constexpr std::string_view kGap = "  ";
+constexpr int kDefaultColumns = 80;
+
+// `bytes` in binary units with two or three figures: "512 B", "45.3 MiB", "1.2 GiB".
+std::string byteSizeText(double bytes) {
+  constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  std::size_t unit = 0;
+  while (bytes >= 1024 && unit + 1 < std::size(kUnits)) {
+    bytes /= 1024;
+    ++unit;
+  }
+  char text[32];
+  const char* format = unit == 0 ? "%.0f %s" : bytes < 100 ? "%.1f %s" : "%.0f %s";
+  std::snprintf(text, sizeof text, format, bytes, kUnits[unit]);
+  return text;
+}
+
+// The UTF-8 character that starts `text` at `at`: its code point and its length in bytes; a
+// byte that starts none counts as one character of its own.
+std::pair<char32_t, std::size_t> characterAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  const std::size_t length = lead < 0x80    ? 1
+                             : lead >= 0xf0 ? 4
+                             : lead >= 0xe0 ? 3
+                             : lead >= 0xc0 ? 2
+                                            : 1;
+  if (length == 1 || at + length > text.size()) return {lead, 1};
+  char32_t code = lead & (0x3f >> (length - 1));
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xc0) != 0x80) return {lead, 1};
+    code = (code << 6) | (byte(at + i) & 0x3f);
+  }
+  return {code, length};
+}
+
+// The columns a character takes on the terminal. Where the locale does not know it, it is
+// taken as wide: a cut too early is harmless, a line that wraps is not.
+int columnsOf(char32_t code) {
+  if (code < 0x80) return 1;
+  const int width = ::wcwidth(static_cast<wchar_t>(code));
+  return width >= 0 ? width : 2;
+}
+
+// The longest start of `text` that takes at most `columns` columns, cut between characters.
+std::string_view startWithin(std::string_view text, int columns, bool& cut) {
+  std::size_t at = 0;
+  int used = 0;
+  while (at < text.size()) {
+    const auto [code, length] = characterAt(text, at);
+    used += columnsOf(code);
+    if (used > columns) break;
+    at += length;
+  }
+  cut = at < text.size();
+  return text.substr(0, at);
+}
+
+// The descriptor whose line the ending signals erase, or -1 while none is drawn.
+std::atomic<int> gLineShownOn{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
+
+void eraseOnSignal() noexcept {
+  const int fd = gLineShownOn.exchange(-1);
+  if (fd >= 0) (void)::write(fd, kEraseLine.data(), kEraseLine.size());
+}
+
+}  // namespace
+
+std::string progressLineText(const WalkProgress::Snapshot& now, std::chrono::milliseconds elapsed,
+                             int columns) {
+  std::string stats = byteSizeText(double(now.done)) + " of " + byteSizeText(double(now.total));
+  if (now.total > 0) {
+    const int percent =
+        now.done >= now.total ? 100 : int(double(now.done) * 100 / double(now.total));
+    stats += " (" + std::to_string(percent) + "%)";
+  }
+  if (elapsed.count() > 0)
+    stats +=
+        std::string(kGap) + byteSizeText(double(now.done) * 1000 / double(elapsed.count())) + "/s";
+
+  // The last column is left free: a character there would make some terminals wrap.
+  const int room = columns - 1;
+  bool cut = false;
+  std::string text(startWithin(stats, room, cut));
+  if (cut || now.fileName.empty()) return text;
+  const std::string name =
+      hasUnshownCharacters(now.fileName) ? shellQuoted(now.fileName) : now.fileName;
+  const int nameRoom = room - int(text.size() + kGap.size());
+  const std::string_view whole = startWithin(name, nameRoom, cut);
+  if (!cut) return text + std::string(kGap) + std::string(whole);
+  if (nameRoom <= int(kCut.size())) return text;
+  return text + std::string(kGap) +
+         std::string(startWithin(name, nameRoom - int(kCut.size()), cut)) + std::string(kCut);
+}
+
+TerminalProgress::TerminalProgress(int fd, bool shown) : fd_(fd) {
+  if (!shown || ::isatty(fd) != 1) return;
+  outputIsTerminal_ = fd != STDOUT_FILENO && ::isatty(STDOUT_FILENO) == 1;
+  setEndingSignalHook(eraseOnSignal);
+  drawer_ = std::thread([this] { drawUntilFinished(); });
+}
+
+TerminalProgress::~TerminalProgress() { finish(); }
+
+void TerminalProgress::pass(int fd, const std::function<void()>& write) {
+  const bool onTerminal = fd == fd_ || (fd == STDOUT_FILENO && outputIsTerminal_);
+  if (!drawer_.joinable() || !onTerminal) {
+    write();
+    return;
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  erase();
+  write();
+  if (!finished_ && std::chrono::steady_clock::now() - start_ >= kQuietTime) draw();
+}
+
+void TerminalProgress::finish() {
+  if (!drawer_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+  }
+  finishing_.notify_all();
+  drawer_.join();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  erase();
+  setEndingSignalHook(nullptr);
+}
+
+void TerminalProgress::drawUntilFinished() {
+  // The signals are left to the program's other threads, whose handlers end the process.
+  sigset_t all;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto next = start_ + kQuietTime;
+  while (!finishing_.wait_until(lock, next, [this] { return finished_; })) {
+    draw();
+    next = std::chrono::steady_clock::now() + kRedrawInterval;
+  }
+}
+
+void TerminalProgress::draw() {
+  if (broken_) return;
+  winsize size{};
+  const int columns =
+      ::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : kDefaultColumns;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start_);
+  const std::string text = progressLineText(progress_.snapshot(), elapsed, columns);
+  // Shown before it is written: a signal while it is written then erases it, unless the
+  // write lands after the erasing one, which a signal that ends the process leaves no time for.
+  gLineShownOn.store(fd_);
+  drawn_ = writeToTerminal("\r" + text + "\033[K");
+}
+
+void TerminalProgress::erase() {
+  if (!drawn_) return;
+  drawn_ = false;
+  gLineShownOn.store(-1);
+  (void)writeToTerminal(std::string(kEraseLine));
+}
+
+bool TerminalProgress::writeToTerminal(const std::string& bytes) {
+  if (writeAll(fd_, bytes) == 0) return true;
+  // A terminal that has gone away takes nothing more; the run goes on without the line.
+  broken_ = true;
+  gLineShownOn.store(-1);
+  return false;
+}
+
+}  // namespace sorvelin

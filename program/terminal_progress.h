@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "output_gate.h"
+#include "walk_progress.h"
+
+namespace sorvelin {
+
+// The progress line's text for `now`, `elapsed` into the run: the bytes done of all, the rate
+// and the file being read, e.g. "1.2 GiB of 2.0 GiB (61%)  850 MiB/s  disc12.sorv". It is
+// cut to fewer than `columns` terminal columns, the file name first (its end given up for
+// "..."); a name with control characters or bytes that are not UTF-8 is shell-quoted, so that
+// nothing in it reaches the terminal as an escape sequence.
+std::string progressLineText(const WalkProgress::Snapshot& now, std::chrono::milliseconds elapsed,
+                             int columns);
+
+// A run's progress on a terminal: once the run has lasted kQuietTime, one line on `fd`,
+// redrawn in place a few times a second by a thread of its own and erased by finish(). The
+// line never wraps, whatever the terminal's width at each redraw. Writes to standard output
+// and error pass through it (OutputGate), which erases the line before them and draws it again
+// after. A signal that ends the process (prepareProcessSignals) erases a line that is shown.
+// Nothing is drawn when `fd` is not a terminal or `shown` is false; the writes then pass
+// straight through.
+class TerminalProgress : public OutputGate {
+ public:
+  static constexpr std::chrono::milliseconds kQuietTime{1000};
+  static constexpr std::chrono::milliseconds kRedrawInterval{200};
+
+  TerminalProgress(int fd, bool shown);
+  TerminalProgress(const TerminalProgress&) = delete;
+  TerminalProgress& operator=(const TerminalProgress&) = delete;
+  ~TerminalProgress() override;
+
+  // The progress for the walk to feed; null when nothing is drawn.
+  WalkProgress* walkProgress() { return drawer_.joinable() ? &progress_ : nullptr; }
+
+  void pass(int fd, const std::function<void()>& write) override;
+
+  // Stops drawing and erases the line; later writes pass straight through.
+  void finish();
+
+ private:
+  void drawUntilFinished();
+  // Called with mutex_ held.
+  void draw();
+  void erase();
+  bool writeToTerminal(const std::string& bytes);
+
+  const int fd_;
+  // Whether standard output is a terminal too, whose writes would garble the line.
+  bool outputIsTerminal_ = false;
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  WalkProgress progress_;
+  std::mutex mutex_;
+  std::condition_variable finishing_;
+  bool finished_ = false;
+  bool drawn_ = false;
+  bool broken_ = false;  // a write to the terminal failed: nothing more is drawn
+  std::thread drawer_;
+};
+
+}  // namespace sorvelin

@@ -1,0 +1,200 @@
+// The progress line of a long run on a terminal, end to end on a pseudo-terminal: drawn once the
+// run has lasted a second, never wrapping, stepped around by the messages and the results,
+// removed at the end and by Ctrl+C; never written where standard error is not a terminal, nor
+// with --no-progress. A run lasts as long as the test likes by a lease on one catalogue file,
+// which the program waits on until the test lets go.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "import_samples.h"
+#include "lease_holder.h"
+#include "program_run.h"
+#include "repeated.h"
+#include "temp_dir.h"
+#include "terminal_screen.h"
+
+namespace sorvelin::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Lines that fail the Disclib bar check, enough that their messages are written while the
+// conversion still runs, and what is said of them.
+constexpr int kBarCheckLines = 3000;
+const std::string kBarCheckCatalogue = repeated("D3|Bad| F:\\y|1|d\r\n", kBarCheckLines);
+Lines barCheckMessages(const std::string& file) {
+  Lines messages;
+  for (int line = 1; line <= kBarCheckLines; ++line)
+    messages.push_back("sorvelin-converter: " + file + ":" + std::to_string(line) +
+                       ": Komischer Fehler");
+  return messages;
+}
+const std::string kResult = " 0 Entry not converted";
+const std::string kSearchResult = "disc|label|C:\\some\\path\\file.ext|123|date";
+// More results than one block of the output, so that some are written while the line is shown.
+constexpr int kManyResults = 7000;
+
+// The texts of the progress lines drawn, each "\r<text>\033[K", in order.
+Lines progressLines(const std::string& shown) {
+  static const std::regex kDrawn("\r([^\r\n\033]+)\033\\[K");
+  Lines lines;
+  for (auto it = std::sregex_iterator(shown.begin(), shown.end(), kDrawn);
+       it != std::sregex_iterator(); ++it)
+    lines.push_back((*it)[1].str());
+  return lines;
+}
+
+// Runs the program on a terminal `columns` wide while `leased` is leased, letting go once the
+// terminal shows a progress line (or Ctrl+C typed then, with `interrupt`); the lease holder's
+// end is in `letGo`.
+ProgramRun runWhileLeased(const std::vector<std::string>& arguments, const std::string& leased,
+                          unsigned short columns, bool interrupt, bool& letGo) {
+  LeaseHolder holder(leased, F_WRLCK, LeaseHolder::LetGo::kWhenTold);
+  EXPECT_EQ(holder.error(), "");
+  TerminalOptions terminal;
+  terminal.columns = columns;
+  bool seen = false;
+  terminal.onOutput = [&](const std::string& shown, int keyboard) {
+    if (seen || progressLines(shown).empty()) return;
+    seen = true;
+    if (interrupt) {
+      EXPECT_EQ(::write(keyboard, "\x03", 1), 1);
+    } else {
+      letGo = holder.letGo();
+    }
+  };
+  ProgramRun run = runConverter(arguments, {.terminal = terminal});
+  if (interrupt) letGo = holder.letGo();
+  return run;
+}
+
+class TerminalProgress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string reason = leasesUnavailable(); !reason.empty()) GTEST_SKIP() << reason;
+  }
+
+  TempWorkingDir dir_;
+};
+
+struct ShownCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  unsigned short columns;
+  std::string leased;  // the second of the catalogue files
+  std::string third;   // the catalogue file after it
+  Lines screen;        // what the terminal shows at the end
+};
+
+TEST_F(TerminalProgress, LineIsShownWithinTheWidthAndOtherOutputStepsAroundIt) {
+  Lines messagesThenResult = barCheckMessages("c.sorv");
+  messagesThenResult.push_back(kResult);
+  Lines results(2 + 3 + kManyResults, kSearchResult);
+  const ShownCase cases[] = {
+      {"messages during the conversion and its result",
+       {"--disclib"},
+       80,
+       "b.sorv",
+       kBarCheckCatalogue,
+       messagesThenResult},
+      {"results of a search on the same terminal",
+       {"--search", "label"},
+       80,
+       "b.sorv",
+       convertibleLines(kManyResults),
+       results},
+      {"the file name cut on a narrow terminal",
+       {"--cdcat"},
+       40,
+       "b-catalogue-with-a-rather-long-name.sorv",
+       convertibleLines(1),
+       {kResult}},
+  };
+  for (const ShownCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempWorkingDir dir;
+    writeFile("a.sorv", convertibleLines(2));
+    writeFile(c.leased, convertibleLines(3));
+    writeFile("c.sorv", c.third);
+
+    bool letGo = false;
+    const ProgramRun run = runWhileLeased(c.arguments, c.leased, c.columns, false, letGo);
+    EXPECT_TRUE(letGo) << "the program waited on the lease";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(terminalScreen(run.terminal, c.columns), c.screen);
+
+    const Lines drawn = progressLines(run.terminal);
+    ASSERT_FALSE(drawn.empty());
+    // The one drawn while the program waited names the leased file, cut or whole.
+    EXPECT_NE(drawn.front().find(c.leased.substr(0, 6)), std::string::npos) << drawn.front();
+    EXPECT_NE(drawn.front().find(" of "), std::string::npos) << drawn.front();
+    for (const std::string& line : drawn) EXPECT_LT(line.size(), c.columns) << line;
+  }
+}
+
+struct HiddenCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  bool errorOnTerminal;
+  std::string terminal;  // all the terminal gets
+  std::string err;       // all a pipe on standard error gets
+};
+
+// Long enough that a line would have been drawn, were it to be.
+constexpr auto kLongerThanQuiet = std::chrono::milliseconds(2500);
+
+TEST_F(TerminalProgress, NoneWithoutATerminalForErrorsOrWithNoProgress) {
+  std::string messages;
+  for (const std::string& line : barCheckMessages("b.sorv")) messages += line + "\n";
+  const std::string onTerminal = std::regex_replace(messages, std::regex("\n"), "\r\n");
+  const HiddenCase cases[] = {
+      {"standard error a pipe", {"--disclib"}, false, kResult + "\r\n", messages},
+      {"--no-progress", {"--disclib", "--no-progress"}, true, onTerminal + kResult + "\r\n", ""},
+  };
+  for (const HiddenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempWorkingDir dir;
+    writeFile("a.sorv", convertibleLines(2));
+    writeFile("b.sorv", kBarCheckCatalogue);
+    LeaseHolder holder("b.sorv", F_WRLCK, LeaseHolder::LetGo::kWhenTold);
+    ASSERT_EQ(holder.error(), "");
+    TerminalOptions terminal;
+    terminal.standardError = c.errorOnTerminal;
+    bool letGo = false;
+    terminal.onStart = [&] {
+      if (!holder.waitForBreak()) return;
+      std::this_thread::sleep_for(kLongerThanQuiet);
+      letGo = holder.letGo();
+    };
+    const ProgramRun run = runConverter(c.arguments, {.terminal = terminal});
+    EXPECT_TRUE(letGo) << "the program waited on the lease";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.terminal, c.terminal);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST_F(TerminalProgress, CtrlCErasesTheLineAndKeepsTheEarlierImportFile) {
+  writeFile("a.sorv", convertibleLines(2));
+  writeFile("b.sorv", convertibleLines(3));
+  writeFile("import_cdcat.txt", kEarlierImport);
+  bool letGo = false;
+  const ProgramRun run = runWhileLeased({"--cdcat"}, "b.sorv", 80, true, letGo);
+  EXPECT_TRUE(letGo) << "the program waited on the lease";
+  EXPECT_EQ(run.status, 128 + SIGINT);
+  EXPECT_FALSE(progressLines(run.terminal).empty());
+  EXPECT_EQ(terminalScreen(run.terminal, 80), Lines{}) << run.terminal;
+  EXPECT_EQ(directoryEntries(), (Lines{"a.sorv", "b.sorv", "import_cdcat.txt"}));
+  EXPECT_TRUE(readFile("import_cdcat.txt") == kEarlierImport);
+}
+
+}  // namespace
+}  // namespace sorvelin::testing
