@@ -2,24 +2,36 @@
 
 #include <sys/stat.h>
 
+#include "write_all.h"
+
 namespace sorvelin {
 
-OutputResultList::OutputResultList(int fd) : out_(fd, kBlockSize, kBlockSize) {
+OutputResultList::OutputResultList(int fd)
+    : fd_(fd), block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {
   // Only a regular file can be among the catalogue files.
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
     outputFile_ = FileIdentity{st.st_dev, st.st_ino};
 }
 
-void OutputResultList::clear() { out_.clear(); }
-
-void OutputResultList::append(std::string_view line) {
-  if (out_.error() != 0) return;
-  out_.append(line);
-  out_.append("\r\n");
-  out_.flushWhenFull();
+void OutputResultList::appendAfterWrite(std::string_view line) {
+  write(std::string_view(block_.get(), used_));
+  used_ = 0;
+  if (line.size() + 2 > kBlockSize) {
+    write(line);
+    line = {};
+  }
+  append(line);
 }
 
-int OutputResultList::finish() { return out_.flush(); }
+void OutputResultList::write(std::string_view bytes) {
+  if (error_ == 0 && !bytes.empty()) error_ = writeAll(fd_, bytes);
+}
+
+int OutputResultList::finish() {
+  write(std::string_view(block_.get(), used_));
+  used_ = 0;
+  return error_;
+}
 
 }  // namespace sorvelin
