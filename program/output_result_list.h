@@ -16,7 +16,7 @@ namespace sorvelin {
 // from where it stands. After a write has failed nothing more is written.
 class OutputResultList : public ResultList {
  public:
-  static constexpr std::size_t kBlockSize = 256 * 1024;
+  static constexpr std::size_t kBlockSize = 1024 * 1024;
 
   explicit OutputResultList(int fd);
 
