@@ -173,36 +173,101 @@ std::size_t ListLines(const StructureMasks& masks, std::size_t count, StretchLin
   return found;
 }
 
-const char* FindText(const char* begin, const char* end, const char* text, std::size_t length) {
+// Whether the text starts at `at`, its first and last byte known to match there.
+HWY_INLINE bool middleMatches(const std::uint8_t* at, const char* text, std::size_t length) {
+  if (length <= 2) return true;
+  if (length > 16) return std::memcmp(at + 1, text + 1, length - 2) == 0;
+  // Short texts, as most searches are, compared in place rather than through a call.
+  for (std::size_t k = 1; k + 1 < length; ++k) {
+    if (at[k] != static_cast<std::uint8_t>(text[k])) return false;
+  }
+  return true;
+}
+
+// The places among the vector's at `at` where the text's first byte stands and, `length` - 1
+// bytes on, its last; with kOneByte the two are the same byte.
+template <bool kOneByte, class Vec>
+HWY_INLINE auto candidates(ByteTag d, const std::uint8_t* at, std::size_t length, Vec first,
+                           Vec last) {
+  const auto starts = hn::Eq(hn::LoadU(d, at), first);
+  if constexpr (kOneByte) {
+    return starts;
+  } else {
+    return hn::And(starts, hn::Eq(hn::LoadU(d, at + length - 1), last));
+  }
+}
+
+// Per lane of the vector at `at`: 0 where the text's first byte stands and, `length` - 1 bytes
+// on, its last; not 0 elsewhere.
+template <bool kOneByte, class Vec>
+HWY_INLINE Vec mismatches(ByteTag d, const std::uint8_t* at, std::size_t length, Vec first,
+                          Vec last) {
+  const auto starts = hn::Xor(hn::LoadU(d, at), first);
+  if constexpr (kOneByte) {
+    return starts;
+  } else {
+    return hn::Or(starts, hn::Xor(hn::LoadU(d, at + length - 1), last));
+  }
+}
+
+// How many places one step of the search tests: two words of 64 bits, as two vectors of 64
+// lanes or as more on targets with narrower vectors. Testing them together halves the tests
+// and branches a step takes.
+constexpr std::size_t kStepPlaces = 128;
+
+template <bool kOneByte>
+const char* FindTextOf(const char* begin, const char* end, const char* text, std::size_t length) {
   const ByteTag d;
   const std::size_t lanes = hn::Lanes(d);
   const std::size_t size = static_cast<std::size_t>(end - begin);
   if (length > size) return nullptr;
   const std::size_t starts = size - length + 1;  // the places where a hit may start
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(begin);
-  const auto isFirst = [&](std::size_t at) {
-    return bytes[at] == static_cast<std::uint8_t>(text[0]);
-  };
-  const auto restMatches = [&](std::size_t at) {
-    return std::memcmp(begin + at + 1, text + 1, length - 1) == 0;
-  };
   // Only places where the first and the last byte of the text both match are compared whole.
   const auto first = hn::Set(d, static_cast<std::uint8_t>(text[0]));
   const auto last = hn::Set(d, static_cast<std::uint8_t>(text[length - 1]));
+  const auto hitAmong = [&](std::size_t from, std::uint64_t bits) -> const char* {
+    for (; bits != 0; bits &= bits - 1) {
+      const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(bits));
+      if (middleMatches(bytes + at, text, length)) return begin + at;
+    }
+    return nullptr;
+  };
   std::size_t i = 0;
-  for (; i + lanes <= starts; i += lanes) {
-    const auto candidates = hn::And(hn::Eq(hn::LoadU(d, bytes + i), first),
-                                    hn::Eq(hn::LoadU(d, bytes + i + length - 1), last));
-    if (hn::AllFalse(d, candidates)) continue;
-    for (std::uint64_t bits = maskBits(d, candidates); bits != 0; bits &= bits - 1) {
-      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
-      if (restMatches(at)) return begin + at;
+  // The vectors of a step are tested together, and only a step with a candidate is looked
+  // into, word by word.
+  for (; i + kStepPlaces <= starts; i += kStepPlaces) {
+    // A byte of `misses` is 0 where the first and the last byte both match: plain vector
+    // operations, which are cheaper than mask operations on some targets.
+    auto misses = mismatches<kOneByte>(d, bytes + i, length, first, last);
+    for (std::size_t v = lanes; v < kStepPlaces; v += lanes)
+      misses = hn::Min(misses, mismatches<kOneByte>(d, bytes + i + v, length, first, last));
+    if (hn::AllFalse(d, hn::Eq(misses, hn::Zero(d)))) continue;
+    for (std::size_t word = i; word < i + kStepPlaces; word += 64) {
+      std::uint64_t bits = 0;
+      for (std::size_t v = 0; v < 64; v += lanes)
+        bits |= maskBits(d, candidates<kOneByte>(d, bytes + word + v, length, first, last)) << v;
+      if (const char* hit = hitAmong(word, bits)) return hit;
     }
   }
+  // The places left, fewer than a step: whole vectors, then one by one.
+  for (; i + lanes <= starts; i += lanes) {
+    const auto found = candidates<kOneByte>(d, bytes + i, length, first, last);
+    if (hn::AllFalse(d, found)) continue;
+    if (const char* hit = hitAmong(i, maskBits(d, found))) return hit;
+  }
   for (; i < starts; ++i) {
-    if (isFirst(i) && restMatches(i)) return begin + i;
+    if (bytes[i] == static_cast<std::uint8_t>(text[0]) &&
+        bytes[i + length - 1] == static_cast<std::uint8_t>(text[length - 1]) &&
+        middleMatches(bytes + i, text, length))
+      return begin + i;
   }
   return nullptr;
+}
+
+const char* FindText(const char* begin, const char* end, const char* text, std::size_t length) {
+  return length == 1 ? FindTextOf<true>(begin, end, text, length)
+                     : FindTextOf<false>(begin, end, text, length);
 }
 
 std::size_t CountLineEnds(const char* begin, const char* end) {

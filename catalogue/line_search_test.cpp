@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -185,6 +187,69 @@ TEST(AppendMatchingLines, AgreesWithTheLinePredicateOnEveryTarget) {
       FakeResultList results(log);
       appendMatchingLines(chunk, text, results);
       EXPECT_EQ(results.lines, referenceMatches(chunk, text));
+    }
+  }
+  forceKernelTarget(0);
+}
+
+// findText on every target, against std::string_view::find: texts of one byte, of two, and
+// shorter and longer than a vector and than a step; hits on either side of every vector and
+// step boundary and at the last place; places where only the first and the last byte match;
+// ranges shorter than a vector. Each range is an allocation of its own, so that a sanitizer
+// sees a read past its end.
+TEST(FindText, FindsTheFirstHitOnEveryTarget) {
+  const std::size_t lengths[] = {1, 2, 3, 5, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200};
+  const std::size_t sizes[] = {0, 1, 7, 40, 64, 130, 300, 700};
+  for (const std::int64_t target : kernelTargets()) {
+    forceKernelTarget(target);
+    for (const std::size_t length : lengths) {
+      std::string text(length, 'm');
+      text.front() = 'a';
+      text.back() = length > 1 ? 'z' : 'a';
+      for (const std::size_t size : sizes) {
+        if (size < length) {
+          std::string bytes(size, 'x');
+          const auto range = std::make_unique<char[]>(size + (size == 0));
+          std::copy(bytes.begin(), bytes.end(), range.get());
+          EXPECT_EQ(findText(range.get(), range.get() + size, text), nullptr);
+          continue;
+        }
+        // Positions to put the text at, -1 for none.
+        std::vector<long> at = {-1};
+        for (const long p :
+             {0L, 1L, 15L, 16L, 31L, 32L, 63L, 64L, 65L, 127L, 128L, 129L, 255L, 256L,
+              static_cast<long>(size - length) - 1, static_cast<long>(size - length)}) {
+          if (p >= 0 && p + static_cast<long>(length) <= static_cast<long>(size)) at.push_back(p);
+        }
+        for (const long p : at) {
+          std::string bytes(size, 'x');
+          // False candidates before and after: the first and the last byte in place, the
+          // middle, when there is one, one byte off.
+          for (std::size_t q = 0; q + length <= size; q += 37) {
+            if (length < 3) break;
+            bytes.replace(q, length, text);
+            bytes[q + length - 2] = 'x';
+          }
+          if (p >= 0) {
+            bytes.replace(static_cast<std::size_t>(p), length, text);
+            // A second hit later must not be taken for the first.
+            if (static_cast<std::size_t>(p) + 2 * length <= size)
+              bytes.replace(size - length, length, text);
+          }
+          const std::size_t expected = std::string_view(bytes).find(text);
+          const auto range = std::make_unique<char[]>(size);
+          std::copy(bytes.begin(), bytes.end(), range.get());
+          const char* const hit = findText(range.get(), range.get() + size, text);
+          SCOPED_TRACE(std::string(kernelTargetName()) + " length " + std::to_string(length) +
+                       " size " + std::to_string(size) + " at " + std::to_string(p));
+          if (expected == std::string_view::npos) {
+            EXPECT_EQ(hit, nullptr);
+          } else {
+            ASSERT_NE(hit, nullptr);
+            EXPECT_EQ(static_cast<std::size_t>(hit - range.get()), expected);
+          }
+        }
+      }
     }
   }
   forceKernelTarget(0);

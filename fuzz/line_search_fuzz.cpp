@@ -1,6 +1,7 @@
 // The block search over a run of lines finds exactly the lines that the line predicate holds
-// for, in order; every hit holds the text; and the lines and the predicate agree with versions
-// written straight from the line rules and the 1-based find.
+// for, in order; every hit holds the text; the lines and the predicate agree with versions
+// written straight from the line rules and the 1-based find; and the SIMD find stops at the
+// first place the text starts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,17 +13,28 @@
 #include "fuzz_check.h"
 #include "line_chunk.h"
 #include "line_rules.h"
+#include "line_scan_kernels.h"
 #include "line_search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sorvelin::fuzz;
   using namespace sorvelin::testing;
   if (size < 1) return 0;
-  // Short texts, so that hits are common; the first byte gives the length.
-  const std::size_t textLength = std::min<std::size_t>(data[0] % 8, size - 1);
+  // Mostly short texts, so that hits are common, and now and then one longer than a vector
+  // and than a step of the prefilter; the first byte gives the length.
+  const std::size_t wanted = data[0] & 0x80 ? (data[0] & 0x7f) * 2 : data[0] % 8;
+  const std::size_t textLength = std::min<std::size_t>(wanted, size - 1);
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, textLength);
   const std::string_view chunk(reinterpret_cast<const char*>(data) + 1 + textLength,
                                size - 1 - textLength);
+
+  if (!text.empty()) {
+    const char* const hit = sorvelin::findText(chunk.data(), chunk.data() + chunk.size(), text);
+    const std::size_t expected = chunk.find(text);
+    check(hit ? static_cast<std::size_t>(hit - chunk.data()) == expected
+              : expected == std::string_view::npos,
+          "findText finds the first place the text starts");
+  }
 
   std::vector<std::string> lines;
   sorvelin::forEachLine(chunk, [&](std::string_view line) {

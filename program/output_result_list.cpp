@@ -2,41 +2,37 @@
 
 #include <sys/stat.h>
 
+#include "write_all.h"
+
 namespace sorvelin {
 
 OutputResultList::OutputResultList(int fd, OutputGate* gate)
-    : fd_(fd), gate_(gate), out_(fd, kBlockSize, kBlockSize) {
+    : fd_(fd), gate_(gate), block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {
   // Only a regular file can be among the catalogue files.
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
     outputFile_ = FileIdentity{st.st_dev, st.st_ino};
 }
 
-void OutputResultList::clear() { out_.clear(); }
-
-void OutputResultList::append(std::string_view line) {
-  if (out_.error() != 0) return;
-  // Only a line that makes the writer write needs the gate: one long enough to be written at
-  // once, or one that fills the block.
-  const bool writes =
-      line.size() >= kBlockSize || out_.bytes().size() + line.size() + 2 >= kBlockSize;
-  if (gate_ && writes) {
-    gate_->pass(fd_, [&] { appendLine(line); });
-  } else {
-    appendLine(line);
+void OutputResultList::appendAfterWrite(std::string_view line) {
+  write(std::string_view(block_.get(), used_));
+  used_ = 0;
+  if (line.size() + 2 > kBlockSize) {
+    write(line);
+    line = {};
   }
+  append(line);
+}
+
+void OutputResultList::write(std::string_view bytes) {
+  if (error_ == 0 && !bytes.empty())
+    passThrough(gate_, fd_, [&] { error_ = writeAll(fd_, bytes); });
 }
 
 int OutputResultList::finish() {
-  int error = 0;
-  passThrough(gate_, fd_, [&] { error = out_.flush(); });
-  return error;
-}
-
-void OutputResultList::appendLine(std::string_view line) {
-  out_.append(line);
-  out_.append("\r\n");
-  out_.flushWhenFull();
+  write(std::string_view(block_.get(), used_));
+  used_ = 0;
+  return error_;
 }
 
 }  // namespace sorvelin
