@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "cdcat_format.h"
 
@@ -19,7 +20,7 @@
 namespace sorvelin {
 namespace {
 
-// Room a vector copy may write past the bytes it copies, and a little more.
+// Room a copy may write past the bytes it copies: two vectors of up to 32 bytes.
 constexpr std::size_t kCopySlack = 64;
 
 // The CdCat tail and the line end, padded to a whole number of vectors.
@@ -51,19 +52,22 @@ namespace hn = hwy::HWY_NAMESPACE;
 // Copies are made a vector of at most 32 bytes at a time: most pieces are shorter.
 using CopyTag = hn::CappedTag<std::uint8_t, 32>;
 
-// Copies the `n` bytes at `from` to `to` and returns to + n. Writes up to a vector past them
-// and reads as far, where the run still holds that much, else copies them exactly.
+// Copies the `n` bytes at `from` to `to` and returns to + n. Writes up to two vectors past
+// them and reads as far, where the run still holds that much, else copies them exactly.
 HWY_INLINE char* copyPiece(char* to, const char* from, std::size_t n, const char* runEnd) {
   const CopyTag d;
   const std::size_t lanes = hn::Lanes(d);
-  if (HWY_LIKELY(n + lanes <= static_cast<std::size_t>(runEnd - from))) {
-    const auto* src = reinterpret_cast<const std::uint8_t*>(from);
-    auto* dst = reinterpret_cast<std::uint8_t*>(to);
-    std::size_t i = 0;
-    do {
-      hn::StoreU(hn::LoadU(d, src + i), d, dst + i);
-      i += lanes;
-    } while (i < n);
+  const auto* src = reinterpret_cast<const std::uint8_t*>(from);
+  auto* dst = reinterpret_cast<std::uint8_t*>(to);
+  const std::size_t readable = static_cast<std::size_t>(runEnd - from);
+  if (HWY_LIKELY(n <= 2 * lanes && 2 * lanes <= readable)) {
+    // Most pieces: two vectors whatever their length, so that no branch depends on it.
+    const auto low = hn::LoadU(d, src);
+    const auto high = hn::LoadU(d, src + lanes);
+    hn::StoreU(low, d, dst);
+    hn::StoreU(high, d, dst + lanes);
+  } else if (n + lanes <= readable) {
+    for (std::size_t i = 0; i < n; i += lanes) hn::StoreU(hn::LoadU(d, src + i), d, dst + i);
   } else if (n != 0) {
     std::memcpy(to, from, n);
   }
@@ -150,87 +154,115 @@ HWY_INLINE Parts findParts(const StructureMasks& masks, std::size_t begin, std::
   return parts;
 }
 
-// Builds, with `buildLine(line, length, out)`, the lines of `stretch` that end at a CR within
-// it, up to the first one of a referred piece's size, writing them to `run`; returns where the
-// line after them begins. Room for `growth` bytes per byte of the stretch suffices.
-template <class BuildLine>
-HWY_INLINE std::size_t convertLines(const MarkedStretch& stretch, ConvertedRun& run,
-                                    std::size_t growth, BuildLine&& buildLine) {
-  char* const first = run.room(growth * stretch.count + kCopySlack);
+// What a line builder needs besides its line. Everything is a copy of its own, so that the
+// compiler need not load it anew after each byte written.
+struct LineContext {
+  StructureMasks masks;
+  const char* runEnd;
+  std::uint64_t lines;  // of the run so far, this one included
+  std::uint64_t unconverted;
+  std::vector<std::uint64_t>* barCheckFailed;
+};
+
+// Builds, with `Lines::build`, the lines of `stretch` that end at a CR within it, up to the
+// first one of a referred piece's size, writing them to `run`; returns where the line after
+// them begins. Room for Lines::kGrowth bytes per byte of the stretch suffices.
+template <class Lines>
+HWY_INLINE std::size_t convertLines(const MarkedStretch& stretch, ConvertedRun& run) {
+  const char* const bytes = stretch.bytes;
+  const std::size_t count = stretch.count;
+  LineContext context{stretch.masks, stretch.runEnd, run.lines, run.unconverted,
+                      &run.barCheckFailed};
+  char* const first = run.room(Lines::kGrowth * count + kCopySlack);
   char* out = first;
+  // Each line's CR is sought among the 128 bits from its start, farther only for a longer
+  // line, so that the loop takes few branches that depend on the bytes. No bit is set past
+  // the stretch.
   std::size_t begin = 0;  // of the next line
-  const std::size_t words = (stretch.count + 63) / 64;
-  for (std::size_t k = 0; k < words; ++k) {
-    for (std::uint64_t lineEnds = stretch.masks.lineEnds[k]; lineEnds != 0;
-         lineEnds &= lineEnds - 1) {
-      const std::size_t end = k * 64 + std::countr_zero(lineEnds);
-      // A line this long may have pieces that are referred, not copied: left to the format.
-      if (HWY_UNLIKELY(end - begin >= ConvertedRun::kReferredSize)) {
-        k = words;
-        break;
-      }
-      ++run.lines;
-      out = buildLine(begin, end - begin, out);
-      begin = end + 1;
-      if (stretch.bytes + begin < stretch.runEnd && stretch.bytes[begin] == '\n') ++begin;
+  while (begin < count) {
+    std::size_t end = begin + lowest(wordFrom(context.masks.lineEnds, begin),
+                                     wordFrom(context.masks.lineEnds, begin + 64));
+    if (HWY_UNLIKELY(end - begin == 128)) {
+      end = firstSet(context.masks.lineEnds, end, count);
+      if (end == count) break;
     }
+    // A line this long may have pieces that are referred, not copied: left to the format.
+    if (HWY_UNLIKELY(end - begin >= ConvertedRun::kReferredSize)) break;
+    ++context.lines;
+    out = Lines::build(bytes + begin, begin, end - begin, out, context);
+    begin = end + 1;
+    if (bytes + begin < context.runEnd && bytes[begin] == '\n') ++begin;
   }
   run.grow(static_cast<std::size_t>(out - first));
+  run.lines = context.lines;
+  run.unconverted = context.unconverted;
   return begin;
 }
 
 // CdCat's import line: the first field, the path from the drive marker's backslash, the
 // second field, the tail and CR LF, for a line with both bars and a path end.
-std::size_t ConvertCdCatStretch(const MarkedStretch& stretch, ConvertedRun& run) {
+struct CdCatLines {
   // The longest import line, for the shortest line that has one (4 bytes and a CR), is 31.
-  constexpr std::size_t kGrowth = 7;
-  const char* const runEnd = stretch.runEnd;
-  return convertLines(stretch, run, kGrowth, [&](std::size_t begin, std::size_t length, char* out) {
-    const Parts parts = findParts<true>(stretch.masks, begin, length);
+  static constexpr std::size_t kGrowth = 7;
+
+  // Writes the import line of `line`, the `length` bytes from `begin` of the stretch, at
+  // `out` and returns where it ends.
+  static HWY_INLINE char* build(const char* line, std::size_t begin, std::size_t length, char* out,
+                                LineContext& context) {
+    const Parts parts = findParts<true>(context.masks, begin, length);
     if (parts.firstBar >= length || parts.driveMarker >= length || parts.secondBar >= length ||
         parts.pathEnd >= length) {
-      ++run.unconverted;
+      ++context.unconverted;
       return out;
     }
-    const char* const line = stretch.bytes + begin;
     const std::size_t pathBegin = parts.driveMarker + 1;  // the backslash
+    const char* const runEnd = context.runEnd;
     out = copyPiece(out, line, parts.firstBar, runEnd);
     out = copyPiece(out, line + pathBegin, parts.pathEnd - pathBegin, runEnd);
     out = copyPiece(out, line + parts.firstBar + 1, parts.secondBar - (parts.firstBar + 1), runEnd);
     return writeCdCatEnd(out);
-  });
-}
+  }
+};
 
 // Disclib's import line: the first field in double quotes, the line from its first bar up to
 // the bar before the drive letter, or only a bar when there is none there (the bar check
 // fails), then the line after the drive marker's colon, and CR LF.
-std::size_t ConvertDisclibStretch(const MarkedStretch& stretch, ConvertedRun& run) {
+struct DisclibLines {
   // The longest import line, for the shortest line that has one (3 bytes and a CR), is 10.
-  constexpr std::size_t kGrowth = 3;
-  const char* const runEnd = stretch.runEnd;
-  return convertLines(stretch, run, kGrowth, [&](std::size_t begin, std::size_t length, char* out) {
-    const Parts parts = findParts<false>(stretch.masks, begin, length);
+  static constexpr std::size_t kGrowth = 3;
+
+  static HWY_INLINE char* build(const char* line, std::size_t begin, std::size_t length, char* out,
+                                LineContext& context) {
+    const Parts parts = findParts<false>(context.masks, begin, length);
     if (parts.firstBar >= length || parts.driveMarker >= length) {
-      ++run.unconverted;
+      ++context.unconverted;
       return out;
     }
-    const char* const line = stretch.bytes + begin;
     const std::size_t d = parts.driveMarker;
+    const char* const runEnd = context.runEnd;
     *out++ = '"';
     out = copyPiece(out, line, parts.firstBar, runEnd);
     *out++ = '"';
     if (d >= 2 && line[d - 2] == '|') {
-      // That bar is the last of the middle part, and the bar written after it.
+      // That bar ends the middle part and is the bar written after it.
       out = copyPiece(out, line + parts.firstBar, d - 1 - parts.firstBar, runEnd);
     } else {
       *out++ = '|';
-      run.barCheckFailed.push_back(run.lines);
+      context.barCheckFailed->push_back(context.lines);
     }
     out = copyPiece(out, line + d + 1, length - (d + 1), runEnd);
     *out++ = '\r';
     *out++ = '\n';
     return out;
-  });
+  }
+};
+
+std::size_t ConvertCdCatStretch(const MarkedStretch& stretch, ConvertedRun& run) {
+  return convertLines<CdCatLines>(stretch, run);
+}
+
+std::size_t ConvertDisclibStretch(const MarkedStretch& stretch, ConvertedRun& run) {
+  return convertLines<DisclibLines>(stretch, run);
 }
 
 }  // namespace HWY_NAMESPACE

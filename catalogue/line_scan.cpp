@@ -111,6 +111,13 @@ StructureMasks LineScanner::structureMasks() {
 
 MarkedStretch LineScanner::markAt(std::size_t begin) {
   markOnly(begin);
+  // Kernels may read two words past the stretch; they see no bit of an earlier one there.
+  const std::size_t used = (stretchEnd_ - begin + 63) / 64;
+  for (std::size_t index = 0; index < kMaskCount; ++index) {
+    std::uint64_t* const words = masks_.data() + index * maskWords_;
+    words[used] = 0;
+    words[used + 1] = 0;
+  }
   return {chunk_.data() + begin, stretchEnd_ - begin, chunk_.data() + chunk_.size(),
           structureMasks()};
 }

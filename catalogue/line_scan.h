@@ -13,8 +13,8 @@
 namespace sorvelin {
 
 // A stretch of a run that a LineScanner has marked, for the conversion kernels: bytes
-// [0, count) of `bytes`, which begin a line, with their masks; the bytes up to `runEnd` may be
-// read.
+// [0, count) of `bytes`, which begin a line, with their masks, whose two words after the
+// ceil(count / 64) that stand for the stretch are 0; the bytes up to `runEnd` may be read.
 struct MarkedStretch {
   const char* bytes;
   std::size_t count;
