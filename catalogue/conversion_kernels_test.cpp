@@ -64,10 +64,11 @@ class ConversionKernelTest : public ::testing::Test {
   void TearDown() override { forceKernelTarget(0); }
 
   // Expects each kernel, on every target and stretch size, and the formats' own convertRun()
-  // to give for `run` what the definition gives. Each scanner converts a run before, so that
-  // nothing of it may linger.
+  // to give for `run` what the definition gives. Each scanner converts a run with line ends,
+  // bars and drive markers all over before, so that nothing of it may linger.
   void expectLikeDefinition(std::string_view run) {
-    const std::string before = "x|y|Z:\\w|v\r\n" + std::string(300, 'q') + "|r|C:\\s\r\n";
+    const std::string before =
+        repeated("x|y|Z:\\w|v\r\n", 40) + std::string(300, 'q') + "|r|C:\\s\r\n";
     for (const Kernel& k : kKernels) {
       SCOPED_TRACE(k.name);
       const Converted expected = byDefinition(k.format, run);
@@ -139,7 +140,13 @@ TEST_F(ConversionKernelTest, ConvertsAsTheDefinitionDoes) {
        std::string(64, 'a') + "|" + std::string(63, 'b') + "|C:\\" + std::string(63, 'c') +
            "|\r\n" + std::string(63, 'a') + "|b|C:\\" + std::string(64, 'c') + "|\r\n" +
            std::string(127, 'a') + "|\r\n" + std::string(126, 'a') + ":\\|\r\n" +
-           std::string(125, 'a') + "|:\\\r\n" + std::string(128, 'a') + "|b|C:\\d|\r\n"},
+           std::string(125, 'a') + "|:\\\r\n" + std::string(128, 'a') + "|b|C:\\d|\r\n" +
+           std::string(40, 'a') + "|" + std::string(40, 'b') + "|C:\\" + std::string(20, 'c') +
+           "|\r\n"},
+      {"lines of 128 to 130 bytes, parts near their ends",
+       "a|b|C:\\" + std::string(121, 'p') + "|\r\n" + "a|b|C:\\" + std::string(122, 'p') + "\r\n" +
+           "a|b|C:\\" + std::string(121, 'p') + "|q\r\n" + std::string(127, 'a') + "|b|C:\\d|\r\n" +
+           std::string(129, 'a') + "|\r\n"},
       {"a line longer than 128 bytes, its parts far apart",
        "a" + field + "|" + field + "|" + field + "C:\\" + field + "|q\r\nnext|line|D:\\x|"},
       {"short lines across 64-byte boundaries", repeated("a|b|C:\\d|\r\n", 40)},
