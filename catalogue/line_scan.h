@@ -71,7 +71,7 @@ class LineScanner {
   MarkedStretch markAt(std::size_t begin);
   // Sets `line` to the line of the run that begins at `begin`, following it stretch by stretch
   // however long it is, and returns where the line after it begins. For the lines that a
-  // kernel leaves: `begin` lies at or after the stretch marked last.
+  // kernel leaves, on the SIMD path, after start(); `begin` is where a line of the run begins.
   std::size_t lineAt(std::size_t begin, CatalogueLine& line);
 
  private:
