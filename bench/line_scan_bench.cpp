@@ -1,7 +1,8 @@
 // The line scan on each of its paths: the SIMD pass on every Highway target this machine runs
 // (the best first) and parseCatalogueLine line by line; alone, and building the import lines
-// of both formats as a conversion does; and the search's SIMD prefilter on every target. The
-// runs of lines come from memory (the whole sample, more than the caches hold, as a large
+// of both formats as a conversion does (with each format's kernel, and on the SIMD path also
+// line by line as the kernels' definition does); and the search's SIMD prefilter on every target.
+// The runs of lines come from memory (the whole sample, more than the caches hold, as a large
 // catalogue does) or, to show the work apart from reading memory, from the caches (the
 // sample's first MiB again and again, as many bytes in all).
 #include <benchmark/benchmark.h>
@@ -83,9 +84,11 @@ void scanLines(benchmark::State& state, const Way& way, bool cached) {
   finish(state, chunks, lines);
 }
 
-// Builds the import lines of every run, as a conversion does, and drops them.
-void convertChunks(benchmark::State& state, const Way& way, const ImportFormat& format,
-                   bool cached) {
+// Builds the import lines of every run, as a conversion does, and drops them: with the
+// format's convertRun() (its kernel, on a SIMD way) or, with `lineByLine`, with the definition
+// it is held to, the lines taken from the scanner one by one.
+void convertChunks(benchmark::State& state, const Way& way, const ImportFormat& format, bool cached,
+                   bool lineByLine = false) {
   const auto chunks = runs(cached);
   LineScanner scanner(way.path);
   forceKernelTarget(way.target);
@@ -94,7 +97,11 @@ void convertChunks(benchmark::State& state, const Way& way, const ImportFormat& 
   for (auto _ : state) {
     for (const std::string_view chunk : chunks) {
       run.clear();
-      format.convertRun(chunk, scanner, run);
+      if (lineByLine) {
+        format.convertRunLineByLine(chunk, scanner, run);
+      } else {
+        format.convertRun(chunk, scanner, run);
+      }
       lines += run.lines;
       run.forEachPiece([](std::string_view piece) {
         benchmark::DoNotOptimize(piece.data());
@@ -134,6 +141,11 @@ const bool registered = [] {
           [&way, cached](benchmark::State& s) { convertChunks(s, way, cdcat, cached); });
       add("BM_ConvertDisclib/" + way.name + from,
           [&way, cached](benchmark::State& s) { convertChunks(s, way, disclib, cached); });
+      if (way.path != ScanPath::kSimd) continue;
+      add("BM_ConvertCdCatLineByLine/" + way.name + from,
+          [&way, cached](benchmark::State& s) { convertChunks(s, way, cdcat, cached, true); });
+      add("BM_ConvertDisclibLineByLine/" + way.name + from,
+          [&way, cached](benchmark::State& s) { convertChunks(s, way, disclib, cached, true); });
     }
     // The search has one path; its kernel runs on each target.
     if (way.path != ScanPath::kSimd) continue;

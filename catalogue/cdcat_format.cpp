@@ -1,6 +1,13 @@
 #include "cdcat_format.h"
 
+#include "conversion_kernels.h"
+
 namespace sorvelin {
+
+void CdCatFormat::convertRun(std::string_view run, LineScanner& scanner, ConvertedRun& out) const {
+  if (scanner.path() == ScanPath::kScalar) return convertRunLineByLine(run, scanner, out);
+  convertRunWithKernel(ConversionKernel::kCdCat, *this, run, scanner, out);
+}
 
 LineOutcome CdCatFormat::buildImportLine(const CatalogueLine& line, ConvertedRun& out) const {
   if (line.secondBar == CatalogueLine::npos || line.pathEnd == CatalogueLine::npos) {

@@ -14,6 +14,9 @@ class CdCatFormat : public ImportFormat {
 
   std::string_view fileName() const override { return kFileName; }
 
+  // With the format's conversion kernel on the SIMD path, else line by line.
+  void convertRun(std::string_view run, LineScanner& scanner, ConvertedRun& out) const override;
+
  private:
   LineOutcome buildImportLine(const CatalogueLine& line, ConvertedRun& out) const override;
 };

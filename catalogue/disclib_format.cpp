@@ -1,6 +1,14 @@
 #include "disclib_format.h"
 
+#include "conversion_kernels.h"
+
 namespace sorvelin {
+
+void DisclibFormat::convertRun(std::string_view run, LineScanner& scanner,
+                               ConvertedRun& out) const {
+  if (scanner.path() == ScanPath::kScalar) return convertRunLineByLine(run, scanner, out);
+  convertRunWithKernel(ConversionKernel::kDisclib, *this, run, scanner, out);
+}
 
 LineOutcome DisclibFormat::buildImportLine(const CatalogueLine& line, ConvertedRun& out) const {
   const std::string_view text = line.text;

@@ -42,9 +42,15 @@ class ImportFormat {
   // Appends to `out` the import line of every line of `run` (whole lines, as
   // CatalogueReader::nextChunk gives them), each followed by CR LF, as appendImportLine()
   // builds them, and counts and lists the lines in `out` as ConvertedRun says. `scanner` finds
-  // the lines' parts; each thread brings its own. By default line by line; a format may do the
-  // same with a kernel of its own.
+  // the lines' parts; each thread brings its own. By default convertRunLineByLine(); a format
+  // may do the same with a kernel of its own.
   virtual void convertRun(std::string_view run, LineScanner& scanner, ConvertedRun& out) const;
+
+  // What convertRun() does, line by line through convertLine(): the definition that every
+  // kernel is held to.
+  void convertRunLineByLine(std::string_view run, LineScanner& scanner, ConvertedRun& out) const;
+  // Counts `line` in `out` as the next line of the run and appends its import line and CR LF.
+  void convertLine(const CatalogueLine& line, ConvertedRun& out) const;
 
  private:
   // As appendImportLine(), for a line that has a first bar and a drive marker.

@@ -87,18 +87,48 @@ bool LineScanner::nextParsed(CatalogueLine& line) {
 }
 
 void LineScanner::markStretch(std::size_t begin) {
+  markOnly(begin);
+  lineCount_ = listLines(structureMasks(), stretchEnd_ - begin, lines_.data());
+  nextLine_ = 0;
+}
+
+void LineScanner::markOnly(std::size_t begin) {
   stretchBegin_ = begin;
   stretchEnd_ = std::min(chunk_.size(), begin + stretchBytes_);
-  const std::size_t count = stretchEnd_ - begin;
-  const StructureMasks masks{masks_.data() + kLineEnds * maskWords_,
-                             masks_.data() + kBars * maskWords_,
-                             masks_.data() + kDriveMarkers * maskWords_};
-  markStructure(chunk_.data() + begin, count, chunk_.size() - begin, masks);
+  markStructure(chunk_.data() + begin, stretchEnd_ - begin, chunk_.size() - begin,
+                structureMasks());
   // The next stretch is on its way from memory while this one's lines are taken.
   prefetch(chunk_.data() + stretchEnd_,
            chunk_.data() + std::min(chunk_.size(), stretchEnd_ + stretchBytes_));
-  lineCount_ = listLines(masks, count, lines_.data());
+  lineCount_ = 0;
   nextLine_ = 0;
+}
+
+StructureMasks LineScanner::structureMasks() {
+  return {masks_.data() + kLineEnds * maskWords_, masks_.data() + kBars * maskWords_,
+          masks_.data() + kDriveMarkers * maskWords_};
+}
+
+MarkedStretch LineScanner::markAt(std::size_t begin) {
+  markOnly(begin);
+  // Kernels may read two words past the stretch; they see no bit of an earlier one there.
+  const std::size_t used = (stretchEnd_ - begin + 63) / 64;
+  for (std::size_t index = 0; index < kMaskCount; ++index) {
+    std::uint64_t* const words = masks_.data() + index * maskWords_;
+    words[used] = 0;
+    words[used + 1] = 0;
+  }
+  return {chunk_.data() + begin, stretchEnd_ - begin, chunk_.data() + chunk_.size(),
+          structureMasks()};
+}
+
+std::size_t LineScanner::lineAt(std::size_t begin, CatalogueLine& line) {
+  lineBegin_ = begin;
+  if (begin < stretchBegin_ || begin >= stretchEnd_) markStretch(begin);
+  const std::size_t lineEnd = scanLongLine(line);
+  line.text = chunk_.substr(begin, lineEnd - begin);
+  lineBegin_ = afterLine(lineEnd);
+  return lineBegin_;
 }
 
 // A line whose CR lies beyond the stretch, or that has none: followed stretch by stretch, with

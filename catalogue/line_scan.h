@@ -12,6 +12,16 @@
 
 namespace sorvelin {
 
+// A stretch of a run that a LineScanner has marked, for the conversion kernels: bytes
+// [0, count) of `bytes`, which begin a line, with their masks, whose two words after the
+// ceil(count / 64) that stand for the stretch are 0; the bytes up to `runEnd` may be read.
+struct MarkedStretch {
+  const char* bytes;
+  std::size_t count;
+  const char* runEnd;
+  StructureMasks masks;
+};
+
 // How a LineScanner finds the parts of the lines: one SIMD pass over each stretch of the run,
 // on the best Highway target of this machine, or parseCatalogueLine line by line.
 enum class ScanPath { kSimd, kScalar };
@@ -53,6 +63,17 @@ class LineScanner {
     return true;
   }
 
+  ScanPath path() const { return path_; }
+
+  // For kernels that take the masks themselves, on the SIMD path, after start(): marks the
+  // stretch of the run that begins at `begin`, where a line begins, and gives it. Lists no
+  // lines; next() is not to be called until start() again.
+  MarkedStretch markAt(std::size_t begin);
+  // Sets `line` to the line of the run that begins at `begin`, following it stretch by stretch
+  // however long it is, and returns where the line after it begins. For the lines that a
+  // kernel leaves, on the SIMD path, after start(); `begin` is where a line of the run begins.
+  std::size_t lineAt(std::size_t begin, CatalogueLine& line);
+
  private:
   void takeListed(const StretchLine& listed, CatalogueLine& line) {
     const std::size_t length = listed.end - listed.begin;
@@ -77,6 +98,8 @@ class LineScanner {
     return afterLineEnd(begin + lineEnd, begin + chunk_.size()) - begin;
   }
   void markStretch(std::size_t begin);
+  void markOnly(std::size_t begin);
+  StructureMasks structureMasks();
   void searchParts(std::size_t from, std::size_t to, CatalogueLine& line) const;
   std::size_t scanLongLine(CatalogueLine& line);
   std::size_t firstMarked(const std::uint64_t* mask, std::size_t from, std::size_t to) const;

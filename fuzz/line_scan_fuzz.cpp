@@ -1,9 +1,10 @@
 // The SIMD paths against the plain ones, on runs of lines cut as CatalogueReader cuts them at a
 // block size the input picks: the line scan, on every Highway target this machine runs and
 // with short and default stretches, finds the lines of the line rules and the parts that
-// parseCatalogueLine finds; both import formats build the same bytes from the SIMD path's
-// lines as from the scalar path's; and the search's SIMD prefilter finds, on every target,
-// the lines that a plain line by line search finds.
+// parseCatalogueLine finds; both formats' conversion kernels, on every target and with short
+// and default stretches, give the bytes, counts and bar-check lines that the formats'
+// definition gives line by line on the scalar path; and the search's SIMD prefilter finds, on every
+// target, the lines that a plain line by line search finds.
 
 #include <algorithm>
 #include <cstddef>
@@ -75,15 +76,20 @@ std::vector<CatalogueLine> scannedLines(LineScanner& scanner, std::string_view c
 }
 
 // What a conversion with `scanner` writes for `chunks`: the import lines, each followed by
-// CR LF, and for each run its counts and the lines that fail the bar check.
+// CR LF, and for each run its counts and the lines that fail the bar check. With the format's
+// convertRun(), its kernel on the SIMD path, or with `lineByLine` its definition.
 std::string converted(LineScanner& scanner, const std::vector<std::string>& chunks,
-                      const ImportFormat& format) {
+                      const ImportFormat& format, bool lineByLine = false) {
   std::string bytes;
   std::string outcomes;
   ConvertedRun run;
   for (const std::string& chunk : chunks) {
     run.clear();
-    format.convertRun(chunk, scanner, run);
+    if (lineByLine) {
+      format.convertRunLineByLine(chunk, scanner, run);
+    } else {
+      format.convertRun(chunk, scanner, run);
+    }
     outcomes += std::to_string(run.lines) + " " + std::to_string(run.unconverted) + ":";
     for (const std::uint64_t line : run.barCheckFailed) outcomes += " " + std::to_string(line);
     outcomes += ";";
@@ -122,17 +128,26 @@ void checkScan(const std::vector<std::string>& chunks, std::string_view bytes, S
   check(texts == referenceLines(bytes), "the lines of all runs follow the line rules");
 }
 
-// On the best target, as a conversion runs.
+// Each format's kernel on every target, and the definition on the SIMD path, against the
+// definition on the scalar path.
 void checkConversion(const std::vector<std::string>& chunks, Scanners& scanners) {
   const CdCatFormat cdcat;
   const DisclibFormat disclib;
   for (const ImportFormat* format :
        {static_cast<const ImportFormat*>(&cdcat), static_cast<const ImportFormat*>(&disclib)}) {
-    const std::string expected = converted(scanners.scalar, chunks, *format);
-    check(converted(scanners.simd(), chunks, *format) == expected,
-          "SIMD path converts as the scalar one");
-    check(converted(scanners.shortStretches, chunks, *format) == expected,
-          "SIMD path over short stretches converts as the scalar one");
+    const std::string expected = converted(scanners.scalar, chunks, *format, true);
+    check(converted(scanners.scalar, chunks, *format) == expected,
+          "the scalar path converts line by line");
+    for (const std::int64_t target : targets().ids) {
+      forceKernelTarget(target);
+      check(converted(scanners.simd(), chunks, *format) == expected,
+            "the kernel converts as the definition");
+      check(converted(scanners.shortStretches, chunks, *format) == expected,
+            "the kernel over short stretches converts as the definition");
+    }
+    forceKernelTarget(0);
+    check(converted(scanners.simd(), chunks, *format, true) == expected,
+          "the SIMD path converts line by line as the scalar one");
   }
 }
 
