@@ -12,6 +12,7 @@
 #include "forwarded_message_box.h"
 #include "forwarded_result_list.h"
 #include "run_progress_dialog.h"
+#include "run_thread_message_box.h"
 #include "system_error.h"
 #include "walk_progress.h"
 #include "window_calls.h"
@@ -64,6 +65,9 @@ struct BackgroundRun::Run {
         list(windowList, calls),
         messages(windowBoxes, calls),
         results(windowResults, calls),
+        boxes(dynamic_cast<RunThreadMessageBox*>(&windowMessages)
+                  ? static_cast<MessageBox&>(windowBoxes)
+                  : static_cast<MessageBox&>(messages)),
         opener(std::move(catalogues)),
         work(std::move(runWork)) {
     calls.setBeforeEachCall([this] { results.flush(); });
@@ -75,21 +79,22 @@ struct BackgroundRun::Run {
     options.opener = opener.get();
     options.progress = &progress;
     try {
-      work(list, messages, results, options);
+      work(list, boxes, results, options);
     } catch (const std::bad_alloc&) {
-      messages.error(systemErrorText(ENOMEM));
+      boxes.error(systemErrorText(ENOMEM));
     } catch (const std::exception& e) {
-      messages.error(e.what());
+      boxes.error(e.what());
     }
     results.flush();
   }
 
   WalkProgress progress;
   WindowCalls calls;
-  BoxesUntilStopped windowBoxes;  // on the window's thread
+  BoxesUntilStopped windowBoxes;  // on the window's thread, unless it is a RunThreadMessageBox
   ForwardedCatalogueList list;
   ForwardedMessageBox messages;
   ForwardedResultList results;
+  MessageBox& boxes;  // the run's boxes: `messages`, or `windowBoxes` where it may take them
   std::shared_ptr<CatalogueOpener> opener;
   Work work;
 };

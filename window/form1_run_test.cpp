@@ -16,12 +16,14 @@
 #include "form1.h"
 #include "form1_probe.h"
 #include "held_catalogues.h"
+#include "run_thread_message_box.h"
 #include "test_working_dir.h"
 #include "unnamed_files.h"
 
 using sorvelin::BackgroundRun;
 using sorvelin::CodePage;
 using sorvelin::Form1;
+using sorvelin::RunThreadMessageBox;
 using sorvelin::testing::CallLog;
 using sorvelin::testing::Form1Probe;
 using sorvelin::testing::HeldCatalogues;
@@ -102,6 +104,7 @@ class Form1RunTest : public QObject {
   void closingEndsARunWithItsBoxUp();
   void inputMeanwhileStartsNothing();
   void barCheckBoxesComeInOrderWhileTheRunWaits();
+  void runThreadBoxesComeInOrderOnTheRunsThread();
 
  private:
   // A shown window over the held catalogues "a.sorv" (kA) and "b.sorv" (kB), whose messages
@@ -446,6 +449,49 @@ void Form1RunTest::barCheckBoxesComeInOrderWhileTheRunWaits() {
     QVERIFY(box.onWindowThread);
     QVERIFY(box.runWaited);
   }
+}
+
+namespace {
+
+// Boxes that may be taken on the run's thread, noting each with the thread it came on.
+class RunThreadBoxes : public RunThreadMessageBox {
+ public:
+  void information(std::string_view text, std::string_view) override { note(text, 0); }
+  void plain(std::string_view text) override { note(text, 0); }
+  void plainAboutLine(std::string_view, std::uint64_t lineNumber, std::string_view text) override {
+    note(text, lineNumber);
+  }
+  void warning(std::string_view text) override { note(text, 0); }
+  void error(std::string_view text) override { note(text, 0); }
+
+  QStringList notes;
+
+ private:
+  void note(std::string_view text, std::uint64_t lineNumber) {
+    const bool onWindowThread = QThread::currentThread() == qApp->thread();
+    notes << QString::fromStdString(std::string(text)) + " " + QString::number(lineNumber) +
+                 (onWindowThread ? " window" : " run");
+  }
+};
+
+}  // namespace
+
+// A box that shows nothing on the window is called on the run's own thread, in the same order.
+void Form1RunTest::runThreadBoxesComeInOrderOnTheRunsThread() {
+  const std::string a = "A1|ok|C:\\a|1\r\nA2|bad C:\\b|2\r\n";
+  held_ = std::make_shared<HeldCatalogues>(
+      std::map<std::string, std::string>{{"a.sorv", a}, {"b.sorv", "B1|bad E:\\d|4\r\n"}});
+  held_->releaseAll();
+  auto boxes = std::make_unique<RunThreadBoxes>();
+  RunThreadBoxes& noted = *boxes;
+  Form1 form(std::move(boxes), CodePage::system(), held_);
+  form.show();
+  Form1Probe c(form);
+  QVERIFY(c.found());
+
+  QVERIFY(sorvelin::testing::clickAndWait(c.command2));
+  QCOMPARE(noted.notes, (QStringList{"Komischer Fehler 2 run", "Komischer Fehler 1 run",
+                                     " 0 Entry not converted 0 run"}));
 }
 
 QTEST_MAIN(Form1RunTest)
