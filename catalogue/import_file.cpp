@@ -234,7 +234,7 @@ bool ImportFile::append(const ConvertedRun& run) {
 
 void ImportFile::startWriteBack() {
   const std::uint64_t written = buffer_.written();
-  if (!writingBack_ || written - writtenBack_ < kFlushSize) return;
+  if (!writingBack_ || written - writtenBack_ < kWriteBackSize) return;
   // Only a start: the flush before the name is taken waits for it and tells what failed.
   // File systems without it (EINVAL, ENOSYS, ESPIPE) are left to write back as they will.
   if (::sync_file_range(fd_.get(), static_cast<off_t>(writtenBack_),

@@ -24,7 +24,9 @@ namespace sorvelin {
 // and commit() copies it over the earlier file in place.
 class ImportFile {
  public:
-  static constexpr std::size_t kFlushSize = 1024 * 1024;
+  static constexpr std::size_t kFlushSize = 256 * 1024;
+  // How much is written before it is sent on to the disk.
+  static constexpr std::uint64_t kWriteBackSize = 1024 * 1024;
   // The least a preallocation is extended by, so that many small files do not ask each time.
   static constexpr std::uint64_t kPreallocationStep = 8 * 1024 * 1024;
 
