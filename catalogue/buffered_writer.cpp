@@ -27,7 +27,9 @@ void BufferedWriter::writeThrough(std::string_view piece) {
 }
 
 void BufferedWriter::write(std::string_view bytes) {
-  if (error_ == 0 && !bytes.empty()) error_ = writeAll(fd_, bytes);
+  if (error_ != 0 || bytes.empty()) return;
+  error_ = writeAll(fd_, bytes);
+  if (error_ == 0) written_ += bytes.size();
 }
 
 }  // namespace sorvelin

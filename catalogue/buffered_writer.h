@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,8 @@ class BufferedWriter {
 
   // The errno of the first write that failed, or 0.
   int error() const { return error_; }
+  // How many bytes were written, all of them before the first write that failed.
+  std::uint64_t written() const { return written_; }
   std::string& bytes() { return bytes_; }
 
  private:
@@ -57,6 +60,7 @@ class BufferedWriter {
   std::size_t flushSize_ = 0;
   std::size_t writeThroughSize_ = kWriteThroughSize;
   int error_ = 0;
+  std::uint64_t written_ = 0;
 };
 
 }  // namespace sorvelin

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "file_source.h"
 #include "line_scan_kernels.h"
@@ -37,8 +38,6 @@ std::size_t machineMaxLineBytes() {
       std::min<std::uint64_t>(limit, std::numeric_limits<std::size_t>::max() / 2));
 }
 
-void CatalogueReader::FreeDeleter::operator()(char* p) const { std::free(p); }
-
 CatalogueReader::CatalogueReader(std::unique_ptr<ByteSource> source, std::size_t blockSize,
                                  std::size_t maxLineBytes)
     : source_(std::move(source)),
@@ -63,17 +62,12 @@ UniqueFd CatalogueReader::open(const std::string& name, int& errnum) {
 
 void CatalogueReader::compact() {
   if (begin_ == 0) return;
-  std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+  std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
   end_ -= begin_;
   begin_ = 0;
   // After a line far longer than a block, give the memory back.
-  if (capacity_ > 4 * blockSize_ && end_ <= blockSize_) {
-    if (char* smaller = static_cast<char*>(std::realloc(buffer_.get(), 2 * blockSize_))) {
-      buffer_.release();
-      buffer_.reset(smaller);
-      capacity_ = 2 * blockSize_;
-    }
-  }
+  if (buffer_.capacity() > 4 * blockSize_ && end_ <= blockSize_)
+    (void)buffer_.resize(2 * blockSize_);
 }
 
 bool CatalogueReader::fail(int errnum) {
@@ -84,17 +78,11 @@ bool CatalogueReader::fail(int errnum) {
 }
 
 bool CatalogueReader::reserveBlock() {
-  if (capacity_ - end_ >= blockSize_) return true;
-  // realloc moves large buffers by remapping pages, so a long line is not copied as it grows.
+  const std::size_t capacity = buffer_.capacity();
+  if (capacity - end_ >= blockSize_) return true;
   // Growth stops at the line limit, so that no more is reserved than a line may take.
-  const std::size_t wanted =
-      std::max(std::min(2 * capacity_, maxLineBytes_ + blockSize_), end_ + blockSize_);
-  char* grown = static_cast<char*>(std::realloc(buffer_.get(), wanted));
-  if (!grown) return false;
-  buffer_.release();
-  buffer_.reset(grown);
-  capacity_ = wanted;
-  return true;
+  return buffer_.resize(
+      std::max(std::min(2 * capacity, maxLineBytes_ + blockSize_), end_ + blockSize_));
 }
 
 bool CatalogueReader::keepOnlyWhatIsInTheFile() {
@@ -113,7 +101,7 @@ bool CatalogueReader::keepOnlyWhatIsInTheFile() {
 }
 
 bool CatalogueReader::handOut(std::size_t stop, std::string_view& chunk) {
-  chunk = std::string_view(buffer_.get() + begin_, stop - begin_);
+  chunk = std::string_view(buffer_.data() + begin_, stop - begin_);
   linesHandedOut_ += countLineEnds(chunk.data(), chunk.data() + chunk.size());
   begin_ = stop;
   return true;
@@ -129,7 +117,7 @@ bool CatalogueReader::nextChunk(std::string_view& chunk) {
       return fail(ENOMEM);
     }
     if (!reserveBlock()) return fail(ENOMEM);
-    char* const data = buffer_.get();
+    char* const data = buffer_.data();
     const ssize_t n = source_->read(data + end_, blockSize_);
     if (n < 0) return fail(errno);
     if (n == 0) {
@@ -164,6 +152,26 @@ bool CatalogueReader::nextChunk(std::string_view& chunk) {
   if (begin_ == end_) return false;
   ++linesHandedOut_;  // the file's last line, without a line end
   return handOut(end_, chunk);
+}
+
+}  // namespace sorvelin
+
+namespace sorvelin {
+
+bool CatalogueReader::nextChunk(std::string_view& chunk, RunBuffer& held) {
+  // Room for the start of the next line is made before anything is read, so that a run read
+  // is always handed out. That start lies among the bytes of a single read.
+  if (held.capacity() < 2 * blockSize_) {
+    held.reset();  // what it held is not needed: no copy on growing
+    if (!held.resize(2 * blockSize_)) return fail(ENOMEM);
+  }
+  if (!nextChunk(chunk)) return false;
+  const std::size_t rest = end_ - begin_;
+  std::memcpy(held.data(), buffer_.data() + begin_, rest);
+  std::swap(held, buffer_);
+  begin_ = 0;
+  end_ = rest;
+  return true;
 }
 
 }  // namespace sorvelin

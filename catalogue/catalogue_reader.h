@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "byte_source.h"
+#include "run_buffer.h"
 #include "unique_fd.h"
 
 namespace sorvelin {
@@ -47,6 +48,13 @@ class CatalogueReader {
   // where a regular file turned out shorter than it was (then readError() is non-zero); the
   // lines before have all been handed out, a line the shortening cut is not.
   bool nextChunk(std::string_view& chunk);
+  // As above, but the run is handed out in `held`, which then stays valid until `held` is
+  // given to the reader again: the reader takes `held`'s memory (of any size, or none) to go
+  // on in, and gives `held` its own block, which holds the run.
+  bool nextChunk(std::string_view& chunk, RunBuffer& held);
+
+  // Reads about `bytes` (> 0) at a time from the next call on.
+  void setBlockSize(std::size_t bytes) { blockSize_ = bytes; }
 
   // errno of the read that failed (ENOMEM when a line outgrew memory or the limit, EIO when
   // the file was shortened while it was read), 0 if none.
@@ -63,10 +71,6 @@ class CatalogueReader {
   const ByteSource& source() const { return *source_; }
 
  private:
-  struct FreeDeleter {
-    void operator()(char* p) const;
-  };
-
   void compact();
   bool reserveBlock();
   bool fail(int errnum);
@@ -76,8 +80,7 @@ class CatalogueReader {
   std::unique_ptr<ByteSource> source_;
   std::size_t blockSize_;
   std::size_t maxLineBytes_;
-  std::unique_ptr<char, FreeDeleter> buffer_;
-  std::size_t capacity_ = 0;
+  RunBuffer buffer_;
   std::size_t begin_ = 0;   // start of the bytes not yet handed out
   std::size_t end_ = 0;     // end of the bytes read
   bool pendingLf_ = false;  // the last run ended in a CR at the end of the bytes read

@@ -88,6 +88,47 @@ TEST(CatalogueReader, CutsLinesAtCrLfAndLoneCrWhateverTheBlockSize) {
   }
 }
 
+// Runs handed out in buffers of their own stay as they were while the reader goes on, and
+// are the runs the reader hands out in its own buffer.
+TEST(CatalogueReader, RunsHandedOutInHeldBuffersStayWhileTheReaderGoesOn) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) {
+    bytes += std::string(static_cast<std::size_t>(i * 7 % 23), static_cast<char>('a' + i % 26));
+    bytes += i % 5 == 0 ? "\r" : "\r\n";
+  }
+  bytes += std::string(300, 'L') + "\r\n" + "last";  // a line longer than the blocks
+  for (const std::size_t blockSize :
+       {std::size_t{1}, std::size_t{3}, std::size_t{16}, std::size_t{64}}) {
+    SCOPED_TRACE(blockSize);
+    CatalogueReader own(std::make_unique<MemorySource>(bytes), blockSize);
+    std::vector<std::string> expected;
+    std::vector<std::uint64_t> expectedPositions;
+    std::string_view chunk;
+    while (own.nextChunk(chunk)) {
+      expected.emplace_back(chunk);
+      expectedPositions.push_back(own.position());
+    }
+
+    CatalogueReader reader(std::make_unique<MemorySource>(bytes), blockSize);
+    // Three buffers in turn; the two runs before the last are still looked at.
+    RunBuffer held[3];
+    std::string_view runs[3];
+    std::vector<std::string> got;
+    std::vector<std::uint64_t> positions;
+    for (std::size_t n = 0;; ++n) {
+      if (!reader.nextChunk(runs[n % 3], held[n % 3])) break;
+      got.emplace_back(runs[n % 3]);
+      positions.push_back(reader.position());
+      for (std::size_t back = 1; back <= std::min<std::size_t>(n, 2); ++back)
+        ASSERT_EQ(runs[(n - back) % 3], got[n - back]) << "run " << n - back;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(positions, expectedPositions);
+    EXPECT_EQ(reader.linesHandedOut(), own.linesHandedOut());
+    EXPECT_EQ(reader.readError(), 0);
+  }
+}
+
 TEST(CatalogueReader, PositionIsJustPastTheRunHandedOut) {
   // Block size 4: "ab\r\n", then "cde\r" with its LF still to come, then the LF and "f".
   CatalogueReader reader(std::make_unique<MemorySource>("ab\r\ncde\r\nf"), 4);

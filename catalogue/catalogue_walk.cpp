@@ -40,16 +40,38 @@ std::uint64_t bytesToWalk(const CatalogueList& list, int startIndex, CatalogueOp
 
 }  // namespace
 
+WalkEnd readChunks(OpenedCatalogue& file, const ChunkStep& onChunk, const WalkOptions& options) {
+  CatalogueReader& reader = file.reader;
+  ChunkOrigin origin{file.name, true};
+  origin.fileSize = reader.sizeAtStart();
+  std::string_view chunk;
+  while (reader.nextChunk(chunk)) {
+    origin.fileDone = reader.position();
+    origin.walkDone = file.walkBefore + origin.fileDone;
+    if (!onChunk(chunk, origin)) return WalkEnd::kStopped;
+    if (options.progress) options.progress->advance(origin.walkDone);
+    if (stopRequested(options)) return WalkEnd::kCancelled;
+    origin.startsFile = false;
+  }
+  return WalkEnd::kDone;
+}
+
 WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
                             const ChunkStep& onChunk, const WalkOptions& options) {
+  return walkCatalogueFiles(
+      list, startIndex, messages,
+      [&](OpenedCatalogue& file) { return readChunks(file, onChunk, options); }, options);
+}
+
+WalkEnd walkCatalogueFiles(CatalogueList& list, int startIndex, MessageBox& messages,
+                           const FileStep& onFile, const WalkOptions& options) {
   CatalogueOpener& opener = options.opener ? *options.opener : workingFolderCatalogues();
   WalkProgress* const progress = options.progress;
-  const auto stopRequested = [progress] { return progress && progress->stopRequested(); };
   if (progress) progress->begin(bytesToWalk(list, startIndex, opener));
 
   std::uint64_t walkDone = 0;
   for (int index = startIndex + 1; index < list.count(); ++index) {
-    if (stopRequested()) return WalkEnd::kCancelled;
+    if (stopRequested(options)) return WalkEnd::kCancelled;
     list.select(index);
     const std::string name = list.selectedName();
     if (progress) progress->enterFile(name);
@@ -67,17 +89,8 @@ WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& mes
       continue;
     }
     CatalogueReader reader(std::move(source), options.blockSize, options.maxLineBytes);
-    ChunkOrigin origin{name, true};
-    origin.fileSize = reader.sizeAtStart();
-    std::string_view chunk;
-    while (reader.nextChunk(chunk)) {
-      origin.fileDone = reader.position();
-      origin.walkDone = walkDone + origin.fileDone;
-      if (!onChunk(chunk, origin)) return WalkEnd::kStopped;
-      if (progress) progress->advance(origin.walkDone);
-      if (stopRequested()) return WalkEnd::kCancelled;
-      origin.startsFile = false;
-    }
+    OpenedCatalogue file{reader, name, walkDone};
+    if (const WalkEnd end = onFile(file); end != WalkEnd::kDone) return end;
     walkDone += reader.position();
     if (reader.readError() == 0) continue;
     // A line too long for the limit is the file's own, though it is told as ENOMEM.

@@ -35,6 +35,17 @@ enum class WalkEnd {
   kFailed,     // the machine or the process could give no more (error reported)
 };
 
+// One catalogue file the walk has opened, as it hands it to a file step.
+struct OpenedCatalogue {
+  CatalogueReader& reader;
+  std::string_view name;         // bare name, as the list gives it
+  std::uint64_t walkBefore = 0;  // bytes of the files of the walk before it
+};
+
+// Reads `file` to its end, or as far as it may; returns kDone for the walk to go on with the
+// next entry, else how the walk ends.
+using FileStep = std::function<WalkEnd(OpenedCatalogue& file)>;
+
 // What a walk may be given beyond its list, its messages and its step.
 struct WalkOptions {
   // The longest line a file may hold.
@@ -47,7 +58,17 @@ struct WalkOptions {
   CatalogueOpener* opener = nullptr;
   // Told how far the walk has come, and asked whether to stop, when not null.
   WalkProgress* progress = nullptr;
+  // How many threads beside the calling one convert the runs of a large catalogue file; -1:
+  // as many as the processors this process may run on allow, up to 4 (none on one).
+  int conversionWorkers = -1;
+  // About how many bytes each run of lines holds that such a thread converts.
+  std::size_t parallelBlockSize = 2 * 1024 * 1024;
 };
+
+// Whether the walk's progress has been asked to stop.
+inline bool stopRequested(const WalkOptions& options) {
+  return options.progress && options.progress->stopRequested();
+}
 
 // Reads every catalogue file of `list`, from the entry after `startIndex` to the last, in list
 // order, reading the count anew on every pass. Each entry is selected, its file opened through
@@ -65,6 +86,16 @@ struct WalkOptions {
 // options' output is not read, but reported as a warning, and the walk goes on.
 WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
                             const ChunkStep& onChunk, const WalkOptions& options = {});
+
+// As walkCatalogueChunks(), but each file opened is handed whole to `onFile`, which reads it
+// through its reader, tells the progress how far it has come (ChunkOrigin::walkDone) and ends
+// as kCancelled when it is asked to stop. The walk reports how the reading ended after
+// `onFile` returns kDone.
+WalkEnd walkCatalogueFiles(CatalogueList& list, int startIndex, MessageBox& messages,
+                           const FileStep& onFile, const WalkOptions& options = {});
+
+// Hands the runs of `file` to `onChunk` as walkCatalogueChunks() does.
+WalkEnd readChunks(OpenedCatalogue& file, const ChunkStep& onChunk, const WalkOptions& options);
 
 // Hands every catalogue line, without its line end, to `onLine(std::string_view)` in walk
 // order; `onLine` returns false to end the walk. Same selection and reporting as above.

@@ -1,13 +1,87 @@
 #include "conversion_run.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "conversion_pipeline.h"
 #include "converted_run.h"
 #include "import_file.h"
 #include "message_texts.h"
+#include "usable_processors.h"
 
 namespace sorvelin {
+namespace {
+
+constexpr int kMostWorkers = 4;
+
+// How many threads beside the calling one convert runs: one processor is left to the reading,
+// the writing and the telling.
+int workersFor(const WalkOptions& options) {
+  if (options.conversionWorkers >= 0) return options.conversionWorkers;
+  return std::clamp(usableProcessors() - 1, 0, kMostWorkers);
+}
+
+// What a conversion tells of the runs it has converted, in walk order, on the calling thread.
+class ConversionReport {
+ public:
+  explicit ConversionReport(MessageBox& messages) : messages_(messages) {}
+
+  void startFile() { linesBefore_ = 0; }
+  // Shows a box for each line of `run`, of the file `fileName`, that failed the bar check.
+  void tell(std::string_view fileName, const ConvertedRun& run) {
+    for (const std::uint64_t line : run.barCheckFailed)
+      messages_.plainAboutLine(fileName, linesBefore_ + line, kBarCheckFailedText);
+    unconverted_ += run.unconverted;
+    linesBefore_ += run.lines;
+  }
+  std::uint64_t unconverted() const { return unconverted_; }
+
+ private:
+  MessageBox& messages_;
+  std::uint64_t unconverted_ = 0;
+  std::uint64_t linesBefore_ = 0;  // of the file being walked, before the run
+};
+
+// Converts `file` in runs of the options' parallelBlockSize through `pipeline`, reading on
+// while earlier runs are converted and written, and tells each run once it is written.
+WalkEnd convertInParallel(OpenedCatalogue& file, ConversionPipeline& pipeline,
+                          ConversionReport& report, const WalkOptions& options) {
+  CatalogueReader& reader = file.reader;
+  reader.setBlockSize(options.parallelBlockSize);
+  bool reading = true;
+  for (;;) {
+    PipelineRun* run = pipeline.written(false);
+    PipelineRun* next = nullptr;
+    if (!run && reading && !pipeline.failed()) next = pipeline.freeRun();
+    if (!run && !next) {
+      // The runs written before a failure have been told; the commit tells the failure.
+      if (pipeline.failed()) return WalkEnd::kStopped;
+      // The file is done only once all of it is told, before the walk takes the next entry.
+      if (!reading && pipeline.idle()) return WalkEnd::kDone;
+      run = pipeline.written(true);
+      if (!run) continue;
+    }
+    if (run) {
+      report.tell(file.name, run->converted);
+      const std::uint64_t done = file.walkBefore + run->fileDone;
+      pipeline.release(*run);
+      if (options.progress) options.progress->advance(done);
+      if (stopRequested(options)) return WalkEnd::kCancelled;
+      continue;
+    }
+    if (!reader.nextChunk(next->lines, next->input)) {
+      reading = false;
+      pipeline.release(*next);
+      continue;
+    }
+    next->fileDone = reader.position();
+    pipeline.submit(*next);
+  }
+}
+
+}  // namespace
 
 WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
                       const WalkOptions& options) {
@@ -21,24 +95,43 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
     return WalkEnd::kFailed;
   }
 
-  std::uint64_t unconverted = 0;
-  std::uint64_t linesBefore = 0;  // of the file being walked, before the run
+  ConversionReport report(messages);
+  // Started at the first file large enough to give its workers runs to share; it outlives
+  // none of this function, and the import file outlives it.
+  const int workers = workersFor(options);
+  std::optional<ConversionPipeline> pipeline;
+  bool parallel = workers > 0;
   LineScanner scanner;
   ConvertedRun converted;
-  const WalkEnd walked = walkCatalogueChunks(
+  const WalkEnd walked = walkCatalogueFiles(
       list, startIndex, messages,
-      [&](std::string_view chunk, const ChunkOrigin& origin) {
-        if (origin.startsFile) linesBefore = 0;
-        converted.clear();
-        format.convertRun(chunk, scanner, converted);
-        if (!importFile.append(converted)) return false;
-        for (const std::uint64_t line : converted.barCheckFailed)
-          messages.plainAboutLine(origin.fileName, linesBefore + line, kBarCheckFailedText);
-        unconverted += converted.unconverted;
-        linesBefore += converted.lines;
-        return true;
+      [&](OpenedCatalogue& file) {
+        report.startFile();
+        importFile.expect(file.reader.sizeAtStart());
+        if (parallel && file.reader.sizeAtStart() >= 2 * options.parallelBlockSize) {
+          if (!pipeline) {
+            // A run for each worker, and one being read or written beside them.
+            pipeline.emplace(format, importFile, workers, static_cast<std::size_t>(workers) + 2,
+                             options.parallelBlockSize);
+            parallel = pipeline->start();
+          }
+          if (parallel) return convertInParallel(file, *pipeline, report, options);
+        }
+        return readChunks(
+            file,
+            [&](std::string_view chunk, const ChunkOrigin& origin) {
+              converted.clear();
+              format.convertRun(chunk, scanner, converted);
+              if (!importFile.append(converted)) return false;
+              report.tell(origin.fileName, converted);
+              return true;
+            },
+            options);
       },
       options);
+  // Every thread is joined before the import file is committed or discarded; what one threw
+  // is thrown here.
+  if (pipeline) pipeline->stop();
   // Failures are reported; the earlier import file stays, and so it does after a cancel.
   if (walked == WalkEnd::kFailed || walked == WalkEnd::kCancelled) return walked;
 
@@ -47,7 +140,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
                                                : cannotWriteImportText(format.fileName(), errnum));
     return WalkEnd::kFailed;
   }
-  messages.information(conversionResultText(unconverted), kResultTitle);
+  messages.information(conversionResultText(report.unconverted()), kResultTitle);
   return walked;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -116,6 +117,9 @@ bool ImportFile::create(std::string_view name, int& errnum) {
     return false;
   }
   buffer_.setDescriptor(fd_.get());
+  // A file put together aside is copied over the earlier one: it is never flushed itself.
+  preallocating_ = writingBack_ = !earlier_;
+  preallocatedTo_ = writtenBack_ = 0;
   return true;
 }
 
@@ -223,11 +227,48 @@ bool ImportFile::append(const ConvertedRun& run) {
     buffer_.append(piece);
     return true;
   });
-  return buffer_.flushWhenFull();
+  if (!buffer_.flushWhenFull()) return false;
+  startWriteBack();
+  return true;
+}
+
+void ImportFile::startWriteBack() {
+  const std::uint64_t written = buffer_.written();
+  if (!writingBack_ || written - writtenBack_ < kWriteBackSize) return;
+  // Only a start: the flush before the name is taken waits for it and tells what failed.
+  // File systems without it (EINVAL, ENOSYS, ESPIPE) are left to write back as they will.
+  if (::sync_file_range(fd_.get(), static_cast<off_t>(writtenBack_),
+                        static_cast<off_t>(written - writtenBack_), SYNC_FILE_RANGE_WRITE) != 0)
+    writingBack_ = false;
+  writtenBack_ = written;
+}
+
+void ImportFile::expect(std::uint64_t bytes) {
+  if (!preallocating_) return;
+  const std::uint64_t from = std::max(preallocatedTo_, buffer_.written() + buffer_.bytes().size());
+  if (from + bytes <= preallocatedTo_) return;
+  const std::uint64_t to = std::max(from + bytes, preallocatedTo_ + kPreallocationStep);
+  // The size stays that of the bytes written; commit() gives back the room not taken. Any
+  // failure (EOPNOTSUPP on FAT, ENOSPC for more than the disk has) only ends the hints.
+  if (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                  static_cast<off_t>(to - from)) != 0) {
+    preallocating_ = false;
+    return;
+  }
+  preallocatedTo_ = to;
+}
+
+int ImportFile::cutPreallocation() {
+  struct stat st {};
+  if (::fstat(fd_.get(), &st) != 0) return errno;
+  if (static_cast<std::uint64_t>(st.st_size) >= preallocatedTo_) return 0;
+  // Cutting at its own length frees the room set aside past the end.
+  return ::ftruncate(fd_.get(), st.st_size) == 0 ? 0 : errno;
 }
 
 bool ImportFile::commit(int& errnum) {
   int result = buffer_.flush();
+  if (result == 0 && preallocatedTo_ > 0) result = cutPreallocation();
   if (result == 0) result = earlier_ ? overwriteEarlier() : replaceName();
   if (result != 0) {
     errnum = result;

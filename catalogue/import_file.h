@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ namespace sorvelin {
 class ImportFile {
  public:
   static constexpr std::size_t kFlushSize = 256 * 1024;
+  // How much is written before it is sent on to the disk.
+  static constexpr std::uint64_t kWriteBackSize = 1024 * 1024;
+  // The least a preallocation is extended by, so that many small files do not ask each time.
+  static constexpr std::uint64_t kPreallocationStep = 8 * 1024 * 1024;
 
   // Whether create() may write an unnamed file (the default); tests turn it off to take the
   // path of file systems that have none.
@@ -45,7 +50,14 @@ class ImportFile {
 
   // Appends the import lines of `run`, and writes out what is held once it is large, long
   // pieces at once. Returns false once a write has failed; later calls write nothing.
+  // Each block written beside the name is sent on to the disk at once, so that commit()
+  // finds little left to flush.
   bool append(const ConvertedRun& run);
+
+  // Says that about `bytes` more are to be appended, so that the file system may set aside
+  // room for them in one piece. Only a hint: where it cannot, or has no room for them, the
+  // writes go on without, and tell what fails.
+  void expect(std::uint64_t bytes);
 
   // Writes what is pending, flushes the file to the disk and moves it over the file of its
   // name, then flushes the folder; or, in place, copies it over the earlier file, cuts that to
@@ -70,6 +82,8 @@ class ImportFile {
   int replaceName();
   int overwriteEarlier();
   void discard();
+  void startWriteBack();
+  int cutPreallocation();
 
   std::string name_;
   std::string tempName_;  // empty while the file has no name
@@ -77,6 +91,10 @@ class ImportFile {
   UniqueFd fd_;
   UniqueFd earlier_;  // held only while the import file is to be written in place
   bool incomplete_ = false;
+  bool preallocating_ = false;        // fallocate may be tried
+  std::uint64_t preallocatedTo_ = 0;  // end of the room set aside
+  bool writingBack_ = false;          // sync_file_range may be tried
+  std::uint64_t writtenBack_ = 0;     // bytes sent on to the disk so far
   BufferedWriter buffer_{-1, kFlushSize};
 };
 
