@@ -245,9 +245,12 @@ void ImportFile::startWriteBack() {
 
 void ImportFile::expect(std::uint64_t bytes) {
   if (!preallocating_) return;
-  const std::uint64_t from = std::max(preallocatedTo_, buffer_.written() + buffer_.bytes().size());
-  if (from + bytes <= preallocatedTo_) return;
-  const std::uint64_t to = std::max(from + bytes, preallocatedTo_ + kPreallocationStep);
+  // Room is set aside from the end of what was appended; only what is not set aside yet is
+  // asked for, in steps, so that many small files ask for little more than they hold.
+  const std::uint64_t appended = buffer_.written() + buffer_.bytes().size();
+  if (appended + bytes <= preallocatedTo_) return;
+  const std::uint64_t from = std::max(preallocatedTo_, appended);
+  const std::uint64_t to = std::max(appended + bytes, preallocatedTo_ + kPreallocationStep);
   // The size stays that of the bytes written; commit() gives back the room not taken. Any
   // failure (EOPNOTSUPP on FAT, ENOSPC for more than the disk has) only ends the hints.
   if (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),

@@ -58,6 +58,8 @@ class ImportFile {
   // room for them in one piece. Only a hint: where it cannot, or has no room for them, the
   // writes go on without, and tell what fails.
   void expect(std::uint64_t bytes);
+  // How far from the file's start room has been set aside.
+  std::uint64_t preallocatedTo() const { return preallocatedTo_; }
 
   // Writes what is pending, flushes the file to the disk and moves it over the file of its
   // name, then flushes the folder; or, in place, copies it over the earlier file, cuts that to

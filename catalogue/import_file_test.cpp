@@ -55,5 +55,21 @@ TEST(ImportFile, HoldsExactlyWhatWasWrittenWhateverWasExpected) {
   }
 }
 
+// Many small files, each expected before it is appended, set aside room for what they hold and
+// one step more, not a step each.
+TEST(ImportFile, SmallExpectationsSetAsideLittleMoreThanTheyHold) {
+  TempWorkingDir dir;
+  ImportFile file;
+  int errnum = 0;
+  ASSERT_TRUE(file.create("import.txt", errnum)) << errnum;
+  const std::string line = "disc\\path\\file.extlabel;0;Jun 15 13:37 2005\r\n";
+  for (int i = 0; i < 100; ++i) {
+    file.expect(line.size());
+    ASSERT_TRUE(file.append(runOf(line)));
+  }
+  EXPECT_LE(file.preallocatedTo(), 100 * line.size() + ImportFile::kPreallocationStep);
+  ASSERT_TRUE(file.commit(errnum)) << errnum;
+}
+
 }  // namespace
 }  // namespace sorvelin

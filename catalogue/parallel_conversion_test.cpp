@@ -269,7 +269,9 @@ class CuttingMessageBox : public RecordingMessageBox {
  public:
   CuttingMessageBox(CallLog& log, std::size_t size) : RecordingMessageBox(log), size_(size) {}
   void plain(std::string_view text) override {
-    if (size_ != 0) EXPECT_EQ(::truncate("a.sorv", off_t(size_)), 0);
+    if (size_ != 0) {
+      EXPECT_EQ(::truncate("a.sorv", off_t(size_)), 0);
+    }
     size_ = 0;
     RecordingMessageBox::plain(text);
   }
