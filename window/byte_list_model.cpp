@@ -36,12 +36,16 @@ void ByteListModel::clear() {
 }
 
 void ByteListModel::append(std::string_view bytes) {
+  appendHeldBack(bytes);
+  if (heldBackRows() >= kBatchRows) flush();
+}
+
+void ByteListModel::appendHeldBack(std::string_view bytes) {
   makeRoomFor(bytes.size());
   Block& block = blocks_.back();
   if (!bytes.empty()) std::memcpy(block.bytes.get() + block.size, bytes.data(), bytes.size());
   begins_.push_back(std::uint16_t(block.size));
   block.size += bytes.size();
-  if (begins_.size() - std::size_t(shownRows_) >= std::size_t(kBatchRows)) flush();
 }
 
 void ByteListModel::makeRoomFor(std::size_t rowBytes) {

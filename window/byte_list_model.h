@@ -38,6 +38,10 @@ class ByteListModel : public QAbstractListModel, public ResultList {
   void clear() override;
   // Appends a copy of `bytes` as the last row; it shows once its batch is inserted.
   void append(std::string_view bytes) override;
+  // As append(), but the row is held back until flush(), however many rows are held.
+  void appendHeldBack(std::string_view bytes);
+  // Rows held back, not yet inserted.
+  int heldBackRows() const { return int(begins_.size()) - shownRows_; }
   // Inserts the rows held back, if any.
   void flush();
 

@@ -105,6 +105,7 @@ class Form1RunTest : public QObject {
   void inputMeanwhileStartsNothing();
   void barCheckBoxesComeInOrderWhileTheRunWaits();
   void runThreadBoxesComeInOrderOnTheRunsThread();
+  void rowsFoundShowBeforeABoxAndAtTheEnd();
 
  private:
   // A shown window over the held catalogues "a.sorv" (kA) and "b.sorv" (kB), whose messages
@@ -492,6 +493,49 @@ void Form1RunTest::runThreadBoxesComeInOrderOnTheRunsThread() {
   QVERIFY(sorvelin::testing::clickAndWait(c.command2));
   QCOMPARE(noted.notes, (QStringList{"Komischer Fehler 2 run", "Komischer Fehler 1 run",
                                      " 0 Entry not converted 0 run"}));
+}
+
+namespace {
+
+// Boxes that note how many rows List1 shows while each is up.
+class RowCountingBoxes : public RecordingMessageBox {
+ public:
+  RowCountingBoxes(CallLog& log, const QListView*& list1)
+      : RecordingMessageBox(log), list1_(list1) {}
+  void warning(std::string_view text) override {
+    rowsShown.push_back(list1_ ? list1_->model()->rowCount() : -1);
+    RecordingMessageBox::warning(text);
+  }
+
+  std::vector<int> rowsShown;
+
+ private:
+  const QListView*& list1_;
+};
+
+}  // namespace
+
+// However the rows are held back while a search runs, a box shows after the rows found before
+// it, and the end of the run shows them all.
+void Form1RunTest::rowsFoundShowBeforeABoxAndAtTheEnd() {
+  held_ = std::make_shared<HeldCatalogues>(std::map<std::string, std::string>{{"a.sorv", kA}});
+  held_->releaseAll();
+  QVERIFY(writeFile("c.sorv", kB));  // listed, but not among the held catalogues: unreadable
+  const QListView* list1 = nullptr;
+  auto boxes = std::make_unique<RowCountingBoxes>(log_, list1);
+  RowCountingBoxes& counted = *boxes;
+  Form1 form(std::move(boxes), CodePage::system(), held_);
+  form.show();
+  Form1Probe c(form);
+  QVERIFY(c.found());
+  list1 = c.list1;
+  c.text1->setText("|");
+
+  QVERIFY(sorvelin::testing::clickAndWait(c.command1));
+  // b.sorv and c.sorv cannot be read; the rows of a.sorv show before the first box.
+  QCOMPARE(counted.rowsShown, (std::vector<int>{2, 2}));
+  QCOMPARE(rows(*c.list1),
+           (QStringList{chopped("A1|one|C:\\a|1\r\n"), chopped("A2|two|C:\\b|2\r\n")}));
 }
 
 QTEST_MAIN(Form1RunTest)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,14 +14,17 @@
 namespace sorvelin {
 
 // The result list of a background run: rows are gathered on the run's thread and reach `rows`
-// on the window's thread in batches, in order, each batch shown at once; a batch goes before
-// every call the run makes after it (WindowCalls::setBeforeEachCall) and at flush().
+// on the window's thread in batches, in order; a batch goes before every call the run makes
+// after it (WindowCalls::setBeforeEachCall) and at flush(), and is shown then. Meanwhile the
+// rows are shown every kShowInterval at most, and only once the rows held back are a good
+// share of those shown, because each showing lays out every row of the list anew.
 class ForwardedResultList : public ResultList {
  public:
   // Rows and bytes a batch holds at most, so that the window takes the rows in few steps
   // and the run holds little back.
   static constexpr std::size_t kBatchRows = ByteListModel::kBatchRows;
   static constexpr std::size_t kBatchBytes = 1024 * 1024;
+  static constexpr int kShowInterval = 250;  // milliseconds
 
   // On the window's thread; `rows` outlives `calls`' window, or calls is abandoned first.
   ForwardedResultList(ByteListModel& rows, WindowCalls& calls);
@@ -28,19 +33,28 @@ class ForwardedResultList : public ResultList {
   void clear() override;
   void append(std::string_view line) override;
   std::optional<FileIdentity> outputFile() const override { return output_; }
-  // Passes on the rows gathered so far.
-  void flush();
+  // Passes on the rows gathered so far, to be shown at once.
+  void flush() { pass(true); }
 
  private:
   struct Batch {
     std::string bytes;              // the rows back to back
     std::vector<std::size_t> ends;  // where each row ends in bytes
   };
+  // What the window's thread knows of the rows it has shown.
+  struct Shown {
+    QElapsedTimer sinceShown;  // since rows were last shown
+  };
+
+  // Passes on the rows gathered so far, to be shown at once when `now`, else once they are
+  // due (see rowsAreDue()).
+  void pass(bool now);
 
   ByteListModel& rows_;
   WindowCalls& calls_;
   std::optional<FileIdentity> output_;
   Batch batch_;
+  std::shared_ptr<Shown> shown_;
 };
 
 }  // namespace sorvelin
