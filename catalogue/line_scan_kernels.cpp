@@ -276,10 +276,22 @@ std::size_t CountLineEnds(const char* begin, const char* end) {
   const std::size_t size = static_cast<std::size_t>(end - begin);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(begin);
   const auto lineEnd = hn::Set(d, '\r');
-  std::size_t count = 0;
+  const hn::Repartition<std::uint64_t, ByteTag> d64;
+  // Each byte lane counts its CRs up to 255 vectors at a time (a match is 0xFF, so
+  // subtracting it adds one), two vectors a step; then the lanes are summed into 64 bits.
+  auto sums = hn::Zero(d64);
   std::size_t i = 0;
-  for (; i + lanes <= size; i += lanes)
-    count += hn::CountTrue(d, hn::Eq(hn::LoadU(d, bytes + i), lineEnd));
+  while (i + 2 * lanes <= size) {
+    const std::size_t steps = std::min<std::size_t>((size - i) / (2 * lanes), 255);
+    auto even = hn::Zero(d);
+    auto odd = hn::Zero(d);
+    for (std::size_t step = 0; step < steps; ++step, i += 2 * lanes) {
+      even = hn::Sub(even, hn::VecFromMask(d, hn::Eq(hn::LoadU(d, bytes + i), lineEnd)));
+      odd = hn::Sub(odd, hn::VecFromMask(d, hn::Eq(hn::LoadU(d, bytes + i + lanes), lineEnd)));
+    }
+    sums = hn::Add(sums, hn::Add(hn::SumsOf8(even), hn::SumsOf8(odd)));
+  }
+  std::size_t count = static_cast<std::size_t>(hn::GetLane(hn::SumOfLanes(d64, sums)));
   for (; i < size; ++i) count += bytes[i] == '\r';
   return count;
 }

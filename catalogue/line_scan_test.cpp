@@ -82,6 +82,15 @@ TEST_F(LineScanTest, CountsLineEndsAsCountingEachByteDoes) {
       }
     }
   }
+  // Nothing but CRs, more than a byte can count in any lane, on either side of the limit.
+  const std::string crs(200000, '\r');
+  for (const std::int64_t target : targets_) {
+    forceKernelTarget(target);
+    SCOPED_TRACE(kernelTargetName());
+    for (const std::size_t size : {std::size_t(255 * 128), std::size_t(255 * 128 + 1),
+                                   std::size_t(256 * 128 + 3), crs.size()})
+      EXPECT_EQ(countLineEnds(crs.data(), crs.data() + size), size);
+  }
 }
 
 // A line with every part, given the parts' indexes by hand, so that the comparison with
