@@ -30,6 +30,7 @@ using testing::FakeCatalogueList;
 using testing::Message;
 using testing::readFile;
 using testing::RecordingMessageBox;
+using testing::StoppingMessageBox;
 using testing::TempWorkingDir;
 using testing::writeFile;
 
@@ -171,20 +172,6 @@ TEST(ParallelConversion, GivesTheBytesAndCallsOfAConversionOnOneThread) {
             (std::vector<std::string>{"a.sorv", "b.sorv", "c.sorv", "d.sorv", "e.sorv",
                                       "import_cdcat.txt", "import_disclib.txt"}));
 }
-
-// A message box that asks the conversion to stop at its first box.
-class StoppingMessageBox : public RecordingMessageBox {
- public:
-  StoppingMessageBox(CallLog& log, WalkProgress& progress)
-      : RecordingMessageBox(log), progress_(progress) {}
-  void plain(std::string_view text) override {
-    RecordingMessageBox::plain(text);
-    progress_.requestStop();
-  }
-
- private:
-  WalkProgress& progress_;
-};
 
 TEST(ParallelConversion, ACancelEndsItPromptlyAndKeepsTheEarlierImportFile) {
   TempWorkingDir dir;

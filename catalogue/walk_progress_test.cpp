@@ -19,6 +19,7 @@ using testing::CallLog;
 using testing::FakeCatalogueList;
 using testing::Message;
 using testing::RecordingMessageBox;
+using testing::StoppingMessageBox;
 
 std::string describe(const WalkProgress::Snapshot& now) {
   return now.fileName + " " + std::to_string(now.done) + "/" + std::to_string(now.total);
@@ -91,20 +92,6 @@ TEST(WalkProgress, AStopEndsTheWalkBeforeTheNextRun) {
   EXPECT_EQ(list.selected(), 0);
   EXPECT_TRUE(messages.shown.empty());
 }
-
-// A message box that asks the walk to stop when it is shown.
-class StoppingMessageBox : public RecordingMessageBox {
- public:
-  StoppingMessageBox(CallLog& log, WalkProgress& progress)
-      : RecordingMessageBox(log), progress_(progress) {}
-  void plain(std::string_view text) override {
-    RecordingMessageBox::plain(text);
-    progress_.requestStop();
-  }
-
- private:
-  WalkProgress& progress_;
-};
 
 // Cancelled part way, a conversion reports no result, keeps the earlier import file and leaves
 // no other file behind.

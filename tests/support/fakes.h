@@ -9,6 +9,7 @@
 #include "message_box.h"
 #include "result_list.h"
 #include "search_text.h"
+#include "walk_progress.h"
 
 namespace sorvelin::testing {
 
@@ -75,6 +76,20 @@ class RecordingMessageBox : public MessageBox {
     shown.push_back(std::move(message));
   }
   CallLog& log_;
+};
+
+// A message box that asks the walk of `progress` to stop when a plain box is shown.
+class StoppingMessageBox : public RecordingMessageBox {
+ public:
+  StoppingMessageBox(CallLog& log, WalkProgress& progress)
+      : RecordingMessageBox(log), progress_(progress) {}
+  void plain(std::string_view text) override {
+    RecordingMessageBox::plain(text);
+    progress_.requestStop();
+  }
+
+ private:
+  WalkProgress& progress_;
 };
 
 class FakeResultList : public ResultList {
