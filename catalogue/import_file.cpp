@@ -136,7 +136,13 @@ int ImportFile::openEarlier(struct stat& earlier) {
   // it would bypass its protection), and has another program's lease on it broken.
   // Closed again at once, so that a conversion holds no more descriptors than it needs.
   int errnum = 0;
-  return openRegularFile(name_, O_WRONLY, earlier, errnum, LastLink::kRefuse) ? 0 : errnum;
+  const UniqueFd file = openRegularFile(name_, O_WRONLY, earlier, errnum, LastLink::kRefuse);
+  if (!file) return errnum;
+  // The earlier file is on its way out: its cached pages are let go now, so that the new
+  // file's writes take memory just given back rather than memory the machine must first find
+  // (on a virtual machine several times slower). Only a hint: the file stays as it is.
+  (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
+  return 0;
 }
 
 int ImportFile::reopenEarlier(const struct stat& earlier, int refusal) {
