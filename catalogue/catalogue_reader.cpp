@@ -154,10 +154,6 @@ bool CatalogueReader::nextChunk(std::string_view& chunk) {
   return handOut(end_, chunk);
 }
 
-}  // namespace sorvelin
-
-namespace sorvelin {
-
 bool CatalogueReader::nextChunk(std::string_view& chunk, RunBuffer& held) {
   // Room for the start of the next line is made before anything is read, so that a run read
   // is always handed out. That start lies among the bytes of a single read.
