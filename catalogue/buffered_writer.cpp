@@ -12,7 +12,7 @@ BufferedWriter::BufferedWriter(int fd, std::size_t flushSize, std::size_t writeT
 void BufferedWriter::setDescriptor(int fd) {
   fd_ = fd;
   // A block and a piece short of the write-through size fit without growing.
-  if (fd_ >= 0) own_.reserve(flushSize_ + writeThroughSize_);
+  if (fd_ >= 0) bytes_.reserve(flushSize_ + writeThroughSize_);
 }
 
 int BufferedWriter::flush() {

@@ -16,8 +16,6 @@ class BufferedWriter {
  public:
   static constexpr std::size_t kWriteThroughSize = 64 * 1024;
 
-  // Gathers into `bytes` and writes nothing, long pieces included.
-  explicit BufferedWriter(std::string& bytes) : bytes_(bytes) {}
   // Writes to `fd` (-1: none until setDescriptor()) once `flushSize` bytes are held.
   BufferedWriter(int fd, std::size_t flushSize, std::size_t writeThroughSize = kWriteThroughSize);
   BufferedWriter(const BufferedWriter&) = delete;
@@ -54,8 +52,7 @@ class BufferedWriter {
   void writeThrough(std::string_view piece);
   void write(std::string_view bytes);
 
-  std::string own_;
-  std::string& bytes_ = own_;
+  std::string bytes_;
   int fd_ = -1;
   std::size_t flushSize_ = 0;
   std::size_t writeThroughSize_ = kWriteThroughSize;

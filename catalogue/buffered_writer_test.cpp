@@ -57,13 +57,5 @@ TEST(BufferedWriter, FirstFailedWriteStaysAndNothingMoreIsWritten) {
   EXPECT_EQ(contents(file.get()), "");
 }
 
-TEST(BufferedWriter, WithoutDescriptorGathersEverythingIntoTheBytesGiven) {
-  std::string bytes = "x";
-  BufferedWriter out(bytes);
-  out.append(std::string(BufferedWriter::kWriteThroughSize, 'y'));
-  out.append('z');
-  EXPECT_EQ(bytes, "x" + std::string(BufferedWriter::kWriteThroughSize, 'y') + "z");
-}
-
 }  // namespace
 }  // namespace sorvelin
