@@ -25,4 +25,11 @@ class FatWorkingDir {
   std::string error_;
 };
 
+// For a child forked to become an ordinary user: where /dev/fuse is open to root alone and this
+// process is root, gives this process a mount namespace of its own in which /dev/fuse is open to
+// every user, as most desktops have it (mode 0666), so that an ordinary user may mount a FAT
+// image as FatWorkingDir does. Nothing changes outside this process and its children. Empty,
+// or why an ordinary user cannot have it here.
+std::string openFuseToEveryUser();
+
 }  // namespace sorvelin::testing
