@@ -23,8 +23,8 @@ int lockNewTemporary(int fd);
 // Removes from `directory` the temporaries of import file `name` (its name in `directory`) that
 // no process holds: regular files of the running user's own (own_file.h) with a single link,
 // each opened without following a link and removed only once this process holds its lock. No
-// other name is touched, not even one of the form earlier releases gave their temporaries
-// ("import_cdcat.txt.Xa3k9Q"), which a user may have chosen too. Never fails: what cannot be
+// other name is touched, not even the import file's name with a dot and six letters or
+// digits ("import_cdcat.txt.Xa3k9Q"), which a user's backup may have. Never fails: what cannot be
 // removed stays.
 void removeLeftoverTemporaries(const std::string& directory, std::string_view name);
 

@@ -104,7 +104,7 @@ TEST(LeftoverTemporaries, OnlyUnheldTemporariesOfTheUserAreRemoved) {
       {"another mark", ".import_cdcat.txt.Sorvelin-Ab3xY9", file, false},
       {"another import file", ".import_disclib.txt.sorvelin-Ab3xY9", file, false},
       {"another case", ".Import_cdcat.txt.sorvelin-Ab3xY9", file, false},
-      // The form of an earlier release's temporaries, which a user's backups may have too.
+      // Names that a user's backups may have: the import file's name, a dot and six letters.
       {"a name of the earlier form", "import_cdcat.txt.Ab3xY9", file, false},
       {"a backup", "import_cdcat.txt.backup", file, false},
       {"a backup of digits", "import_cdcat.txt.000000", file, false},

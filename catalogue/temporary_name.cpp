@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kSuffixLength = 6;
-// After the import file's name: no user names a file so, nor did any earlier release.
+// After the import file's name: no user names a file so.
 constexpr std::string_view kMark = ".sorvelin-";
 
 }  // namespace

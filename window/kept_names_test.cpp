@@ -39,8 +39,9 @@ const std::string kCatalogueLine = "disc|label|C:\\some\\path\\file.ext|123|date
 // A line that the catalogue lacks: found only by a search that reads a temporary.
 const std::string kTemporaryLine = "needle|in|C:\\a\\temporary|1|date\r\n";
 
-// Names a user may give files beside the import files: backups, names that earlier releases
-// gave their temporaries, hidden files, and names that come close to a temporary's.
+// Names a user may give files beside the import files: backups (the import file's name, a dot
+// and six letters or digits among them), hidden files, and names that come close to a
+// temporary's.
 const char* const kKeptNames[] = {
     "import_cdcat.txt.backup",       "import_disclib.txt.old123",        "import_cdcat.txt.2024v2",
     "import_disclib.txt.Xa3k9Q",     "import_cdcat.txt.sorvelin",        ".import_cdcat.txt.Xa3k9Q",

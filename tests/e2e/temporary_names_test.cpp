@@ -34,8 +34,9 @@ constexpr char kCdCat[] = "import_cdcat.txt";
 constexpr char kDisclib[] = "import_disclib.txt";
 constexpr int kLines = 3;
 
-// Names a user may give files beside the import files: backups, names that earlier releases
-// gave their temporaries, hidden files, and names that come close to a temporary's.
+// Names a user may give files beside the import files: backups (the import file's name, a dot
+// and six letters or digits among them), hidden files, and names that come close to a
+// temporary's.
 const Lines kKeptNames = {
     "import_cdcat.txt.backup",
     "import_cdcat.txt.old123",
