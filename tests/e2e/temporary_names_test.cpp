@@ -2,7 +2,7 @@
 // the temporaries that a conversion killed by SIGKILL left, which have a form of their own, and
 // keeps every name a user may give a file, backups of the import files among them. On a FAT
 // image that the user mounted through FUSE, whose driver shows every file as root's, the user's
-// own leftover goes too.
+// own leftover goes too; on one that another user mounted for everyone, that user's stays.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -177,6 +177,30 @@ TEST(TemporaryNames, OnAFatImageTheUserMountedTheUsersLeftoverGoes) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the steps as an ordinary user failed (see their output above)";
   if (const std::optional<std::string> why = readFileBytes(skipped)) GTEST_SKIP() << *why;
+}
+
+// A FUSE mount that another user made for every user is no user's own but that user's: a
+// leftover there, shown as root's, is never removed by this user's conversion. Run as root,
+// which mounts the image, its conversion runs as the unprivileged user nobody.
+TEST(TemporaryNames, OnAFatImageAnotherUserMountedForEveryoneTheirLeftoverStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount an image for another user";
+  TempWorkingDir dir;
+  const FatWorkingDir fat("allow_other");
+  if (!fat.error().empty()) GTEST_SKIP() << fat.error();
+  writeFile("a.sorv", convertibleLines(kLines));
+  ASSERT_NO_FATAL_FAILURE(leaveTemporaryBySigkill(kCdCat));
+  const Lines left = temporariesOf(kCdCat);
+  // Out of the image, since that user is given the working directory.
+  ASSERT_EQ(::chdir(".."), 0) << std::strerror(errno);
+  runUnprivileged([&] {
+    ASSERT_EQ(::chdir("fat"), 0) << std::strerror(errno);
+    const ProgramRun run = runConverter({"--cdcat"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(temporariesOf(kCdCat), left) << "a conversion removed another user's file";
+    EXPECT_TRUE(readFile(kCdCat) == convertedCdCatLines(kLines));
+  });
+  ASSERT_EQ(::chdir("fat"), 0) << std::strerror(errno);
+  EXPECT_EQ(temporariesOf(kCdCat), left);
 }
 
 }  // namespace

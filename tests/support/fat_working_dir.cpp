@@ -25,7 +25,7 @@ bool runCommand(const std::string& command, const std::string& log) {
 
 }  // namespace
 
-FatWorkingDir::FatWorkingDir() {
+FatWorkingDir::FatWorkingDir(const std::string& options) {
   char cwd[4096];
   if (!::getcwd(cwd, sizeof cwd)) {
     error_ = "getcwd: " + std::string(std::strerror(errno));
@@ -44,7 +44,8 @@ FatWorkingDir::FatWorkingDir() {
   }
   // One request at a time (-s): FUSE hides a file removed while open until its release, and
   // then that release is answered before any later request sees the directory.
-  mounted_ = runCommand("fusefat -s -o rw+ fat.img fat", log_);
+  mounted_ = runCommand(
+      "fusefat -s -o rw+" + (options.empty() ? "" : "," + options) + " fat.img fat", log_);
   struct stat inside;
   struct stat here;
   if (!mounted_ || ::stat("fat", &inside) != 0 || ::stat(".", &here) != 0 ||

@@ -6,10 +6,11 @@ namespace sorvelin::testing {
 
 // A FAT file system in an image file made in the working directory, mounted through FUSE on
 // its "fat", which is the working directory while the object lives. Where this machine cannot
-// mount one, error() says why and the working directory stays as it was.
+// mount one, error() says why and the working directory stays as it was. `options` are FUSE
+// mount options beyond those it always gives, such as "allow_other".
 class FatWorkingDir {
  public:
-  FatWorkingDir();
+  explicit FatWorkingDir(const std::string& options = "");
   FatWorkingDir(const FatWorkingDir&) = delete;
   FatWorkingDir& operator=(const FatWorkingDir&) = delete;
   ~FatWorkingDir();
