@@ -242,52 +242,75 @@ TEST(TemporaryName, IsHiddenBesideTheFileAndOfTheSweptForm) {
   }
 }
 
-// A FUSE mount is a user's own only when the mount is that user's and no other user's process
-// may reach it; any other file system, or a device the table lacks, is no one's by this rule.
-TEST(OwnFile, OnlyAPrivateFuseMountOfTheUserIsTheUsersOwn) {
+// Who owns a file by the file system's word and by the FUSE mount it lies on: the user's own
+// private mount gives the user every file, another ordinary user's mount gives the user none,
+// and elsewhere the owner the file system shows decides.
+TEST(OwnFile, TheMountDecidesOnFuseAndTheOwnerElsewhere) {
+  constexpr uid_t kUser = 1000;
   const dev_t fuse = ::makedev(0, 42);
-  const std::string ext4Line = "26 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+  const dev_t disk = ::makedev(8, 1);
+  const std::string diskLine = "26 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
   const auto fuseLine = [](const std::string& type, const std::string& superOptions) {
     return "69 26 0:42 / /home/u/My\\040Stick rw,nosuid,nodev,relatime shared:40 - " + type +
            " /dev/sdb1 " + superOptions + "\n";
   };
+  const std::string mine = fuseLine("fuse.fusefat", "rw,user_id=1000,group_id=100");
+  const std::string mineForAll =
+      fuseLine("fuse.fusefat", "rw,user_id=1000,group_id=100,allow_other");
+  const std::string another = fuseLine("fuse.fusefat", "rw,user_id=1001,group_id=100,allow_other");
+  const std::string rootsForAll = fuseLine("fuseblk", "rw,user_id=0,group_id=0,allow_other");
   struct Case {
     const char* what;
     std::string mountinfo;
     dev_t device;
+    uid_t owner;  // as the file system shows it
+    uid_t user;
     bool own;
   };
   const Case cases[] = {
-      {"the user's FUSE mount", ext4Line + fuseLine("fuse.fusefat", "rw,user_id=1000,group_id=100"),
-       fuse, true},
-      {"of type fuse", fuseLine("fuse", "rw,user_id=1000,group_id=100"), fuse, true},
-      {"of type fuseblk", fuseLine("fuseblk", "rw,user_id=1000,group_id=100,default_permissions"),
-       fuse, true},
+      {"off FUSE, the user's", diskLine + mine, disk, kUser, kUser, true},
+      {"off FUSE, root's", diskLine + mine, disk, 0, kUser, false},
+      {"off FUSE, another user's", diskLine + mine, disk, 1001, kUser, false},
+      {"no table, the user's", "", fuse, kUser, kUser, true},
+      {"no table, shown as root's", "", fuse, 0, kUser, false},
+      {"a device the table lacks", diskLine, fuse, kUser, kUser, true},
+      {"the user's private mount, shown as root's", diskLine + mine, fuse, 0, kUser, true},
+      {"the user's private mount, shown as another's", mine, fuse, 1001, kUser, true},
+      {"of type fuse", fuseLine("fuse", "rw,user_id=1000,group_id=100"), fuse, 0, kUser, true},
       {"without optional fields",
-       "69 26 0:42 / /mnt rw - fuse.fusefat fusefat rw,user_id=1000,group_id=100", fuse, true},
-      {"another user's FUSE mount", fuseLine("fuse.fusefat", "rw,user_id=1001,group_id=100"), fuse,
+       "69 26 0:42 / /mnt rw - fuse.fusefat fusefat rw,user_id=1000,group_id=100", fuse, 0, kUser,
+       true},
+      {"the user's mount open to others, shown as root's", mineForAll, fuse, 0, kUser, false},
+      {"the user's mount open to others, the user's", mineForAll, fuse, kUser, kUser, true},
+      {"another user's mount, shown as the user's", another, fuse, kUser, kUser, false},
+      {"another user's mount, shown as root's", another, fuse, 0, kUser, false},
+      {"another user's mount, for root", another, fuse, 0, 0, false},
+      {"another user's private mount, for root",
+       fuseLine("fuse.fusefat", "rw,user_id=1001,group_id=100"), fuse, 0, 0, false},
+      {"root's mount for a desktop, the user's", rootsForAll, fuse, kUser, kUser, true},
+      {"root's mount for a desktop, root's", rootsForAll, fuse, 0, kUser, false},
+      {"root's private mount, for root", fuseLine("fuse.fusefat", "rw,user_id=0,group_id=0"), fuse,
+       0, 0, true},
+      {"a user id that only begins so", fuseLine("fuse.fusefat", "rw,user_id=10000"), fuse, 0,
+       kUser, false},
+      {"a user id of no number", fuseLine("fuse.fusefat", "rw,user_id=1000x"), fuse, kUser, kUser,
        false},
-      {"root's FUSE mount", fuseLine("fuse.fusefat", "rw,user_id=0,group_id=0"), fuse, false},
-      {"a user id that only begins so", fuseLine("fuse.fusefat", "rw,user_id=10000,group_id=100"),
-       fuse, false},
-      {"open to other users", fuseLine("fuse.fusefat", "rw,user_id=1000,group_id=100,allow_other"),
-       fuse, false},
-      {"no owner given", fuseLine("fuse.fusefat", "rw,group_id=100"), fuse, false},
-      {"not FUSE", fuseLine("vfat", "rw,user_id=1000,uid=1000"), fuse, false},
-      {"a type that only begins so", fuseLine("fusectl", "rw,user_id=1000"), fuse, false},
-      {"another device", fuseLine("fuse.fusefat", "rw,user_id=1000,group_id=100"), ::makedev(0, 43),
-       false},
-      {"a device whose number only ends so",
-       fuseLine("fuse.fusefat", "rw,user_id=1000,group_id=100"), ::makedev(0, 2), false},
+      {"no owner named", fuseLine("fuse.fusefat", "rw,group_id=100"), fuse, kUser, kUser, false},
+      {"not FUSE, with such options", fuseLine("vfat", "rw,user_id=1000"), fuse, 0, kUser, false},
+      {"a type that only begins so", fuseLine("fusectl", "rw,user_id=1000"), fuse, 0, kUser, false},
+      {"a device whose number only ends so", mine, ::makedev(0, 2), 0, kUser, false},
       {"the source says so, not the options",
-       "69 26 0:42 / /mnt rw - fuse.x user_id=1000 rw,user_id=1001", fuse, false},
-      {"no separator", "69 26 0:42 / /mnt rw shared:1 fuse.x src rw,user_id=1000", fuse, false},
-      {"cut short", "69 26 0:42 / /mnt rw - fuse.x", fuse, false},
-      {"no table", "", fuse, false},
+       "69 26 0:42 / /mnt rw - fuse.x user_id=1000 rw,user_id=1001", fuse, kUser, kUser, false},
+      {"no separator", "69 26 0:42 / /mnt rw shared:1 fuse.x src rw,user_id=1000", fuse, 0, kUser,
+       false},
+      {"cut short", "69 26 0:42 / /mnt rw - fuse.x", fuse, 0, kUser, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(isPrivateFuseMountOf(c.mountinfo, c.device, 1000), c.own) << c.mountinfo;
+    struct stat st {};
+    st.st_dev = c.device;
+    st.st_uid = c.owner;
+    EXPECT_EQ(isOwnFileOf(st, c.user, c.mountinfo), c.own) << c.mountinfo;
   }
 }
 
