@@ -105,6 +105,14 @@ TEST(TemporaryNames, AConversionRemovesItsLeftoverAndKeepsEveryNameOfTheUsers) {
     for (const std::string& leftover : temporariesOf(name))
       EXPECT_EQ(leftover.front(), '.') << leftover << " is not hidden";
   writeKeptNames();
+  // A search reads the catalogues alone, never a temporary, and removes nothing.
+  const Lines cdcatLeftover = temporariesOf(kCdCat);
+  ASSERT_EQ(cdcatLeftover.size(), 1u);
+  writeFile(cdcatLeftover[0], "needle|in|C:\\a\\temporary|1|date\r\n");
+  const ProgramRun searched = runConverter({"--search", "needle"});
+  EXPECT_EQ(searched.status, 0) << searched.err;
+  EXPECT_EQ(searched.out, "") << "a search read a temporary";
+  EXPECT_EQ(temporariesOf(kCdCat), cdcatLeftover);
 
   for (const char* option : {"--cdcat", "--disclib"}) {
     const ProgramRun run = runConverter({option});
