@@ -17,7 +17,8 @@ namespace sorvelin {
 //   user's own: the kernel lets no process of another user into such a mount, so whatever it
 //   holds was put there through this user's own mount;
 // - mounted by another user who is not root, no file there is the user's own, whatever owner
-//   it shows: the mount and all it holds are that user's (root too leaves them alone);
+//   it shows: the mount and all it holds are that user's (root too leaves them alone); so is
+//   a mount whose options name no owner;
 // - otherwise (mounted by root, as for a desktop's disks, or open to other users) the owner
 //   that the file system gives decides, as off FUSE.
 // Where /proc cannot be read, the owner that the file system gives decides.
