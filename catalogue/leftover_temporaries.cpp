@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "own_file.h"
 #include "temporary_name.h"
 #include "unique_fd.h"
 
@@ -18,11 +19,11 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A temporary is always a regular file with one name. It is left alone when it belongs to
-// another user: that user's own conversions remove theirs, and a file another user named so is
-// theirs.
+// A temporary is always a regular file with one name. It is left alone when it is not the
+// user's own (isOwnFile): that user's own conversions remove theirs, and a file another user
+// named so is theirs.
 bool mayBeLeftover(const struct stat& st) {
-  return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid();
+  return S_ISREG(st.st_mode) && st.st_nlink == 1 && isOwnFile(st);
 }
 
 bool tryLock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }

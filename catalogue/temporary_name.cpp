@@ -13,6 +13,8 @@ namespace {
 constexpr std::string_view kCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kSuffixLength = 6;
+// After the import file's name: no user names a file so.
+constexpr std::string_view kMark = ".sorvelin-";
 
 }  // namespace
 
@@ -31,17 +33,24 @@ std::string temporaryNameOf(std::string_view name) {
       mixed >>= 8;
     }
   }
-  std::string temporary(name);
+  // The dot goes before the file's own name, not before the folders of a path.
+  const std::size_t slash = name.rfind('/');
+  const std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string temporary;
+  temporary.reserve(1 + name.size() + kMark.size() + kSuffixLength);
+  temporary.append(name.substr(0, base));
   temporary += '.';
+  temporary.append(name.substr(base));
+  temporary.append(kMark);
   for (const unsigned char byte : bytes) temporary += kCharacters[byte % kCharacters.size()];
   return temporary;
 }
 
 bool isTemporaryNameOf(std::string_view entry, std::string_view name) {
-  if (entry.size() != name.size() + 1 + kSuffixLength || !entry.starts_with(name) ||
-      entry[name.size()] != '.')
+  if (entry.size() != 1 + name.size() + kMark.size() + kSuffixLength || entry.front() != '.' ||
+      entry.substr(1, name.size()) != name || entry.substr(1 + name.size(), kMark.size()) != kMark)
     return false;
-  const std::string_view suffix = entry.substr(name.size() + 1);
+  const std::string_view suffix = entry.substr(1 + name.size() + kMark.size());
   return std::all_of(suffix.begin(), suffix.end(),
                      [](char c) { return kCharacters.find(c) != std::string_view::npos; });
 }

@@ -29,6 +29,7 @@
 #include "process_end.h"
 #include "process_signals.h"
 #include "temp_dir.h"
+#include "temporary_name.h"
 #include "unique_fd.h"
 #include "unnamed_files.h"
 #include "write_all.h"
@@ -116,7 +117,7 @@ class KilledConversion : public ::testing::Test {
     if (running) {
       const Lines entries = directoryEntries();
       const bool named = std::any_of(entries.begin(), entries.end(), [](const std::string& e) {
-        return e.rfind("import_cdcat.txt.", 0) == 0;
+        return isTemporaryNameOf(e, "import_cdcat.txt");
       });
       EXPECT_EQ(named, !unnamed) << "whether the new file has a name while it is written";
       ::kill(pid, signal);

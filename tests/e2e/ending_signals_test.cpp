@@ -33,6 +33,7 @@
 #include "program_run.h"
 #endif
 #include "temp_dir.h"
+#include "temporary_name.h"
 #include "unique_fd.h"
 #include "unnamed_files.h"
 #include "write_all.h"
@@ -48,7 +49,7 @@ constexpr char kImportName[] = "import_cdcat.txt";
 Lines temporaries() {
   Lines found;
   for (const std::string& entry : directoryEntries())
-    if (entry.rfind(std::string(kImportName) + ".", 0) == 0) found.push_back(entry);
+    if (isTemporaryNameOf(entry, kImportName)) found.push_back(entry);
   return found;
 }
 

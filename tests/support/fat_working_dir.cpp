@@ -1,5 +1,7 @@
 #include "fat_working_dir.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +25,7 @@ bool runCommand(const std::string& command, const std::string& log) {
 
 }  // namespace
 
-FatWorkingDir::FatWorkingDir() {
+FatWorkingDir::FatWorkingDir(const std::string& options) {
   char cwd[4096];
   if (!::getcwd(cwd, sizeof cwd)) {
     error_ = "getcwd: " + std::string(std::strerror(errno));
@@ -42,7 +44,8 @@ FatWorkingDir::FatWorkingDir() {
   }
   // One request at a time (-s): FUSE hides a file removed while open until its release, and
   // then that release is answered before any later request sees the directory.
-  mounted_ = runCommand("fusefat -s -o rw+ fat.img fat", log_);
+  mounted_ = runCommand(
+      "fusefat -s -o rw+" + (options.empty() ? "" : "," + options) + " fat.img fat", log_);
   struct stat inside;
   struct stat here;
   if (!mounted_ || ::stat("fat", &inside) != 0 || ::stat(".", &here) != 0 ||
@@ -60,6 +63,43 @@ void FatWorkingDir::fail(const std::string& what) {
 FatWorkingDir::~FatWorkingDir() {
   if (!outside_.empty() && ::chdir(outside_.c_str()) != 0) std::perror("chdir");
   if (mounted_) runCommand("fusermount -u -z fat", log_);
+}
+
+std::string openFuseToEveryUser() {
+  constexpr char kDevice[] = "/dev/fuse";
+  struct stat device;
+  if (::stat(kDevice, &device) != 0 || !S_ISCHR(device.st_mode))
+    return "this machine has no /dev/fuse";
+  constexpr mode_t kEveryone = S_IROTH | S_IWOTH;
+  if ((device.st_mode & kEveryone) == kEveryone) return "";
+  if (::geteuid() != 0) return "/dev/fuse is open to root alone here";
+  const auto failed = [](const std::string& what) {
+    return "cannot open /dev/fuse to every user in a mount namespace of this process's own (" +
+           what + ": " + std::strerror(errno) + ")";
+  };
+  if (::unshare(CLONE_NEWNS) != 0) return failed("unshare");
+  // What is mounted here from now on stays here.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return failed("private mounts");
+  // A node of the same device, open to everyone, on a file system that allows devices, put
+  // over /dev/fuse; the folder it was made in goes at once.
+  char folder[] = "/tmp/fuse-device-XXXXXX";
+  if (!::mkdtemp(folder)) return failed("mkdtemp");
+  const std::string node = std::string(folder) + "/fuse";
+  std::string error;
+  if (::mount("none", folder, "tmpfs", 0, "mode=0755") != 0) {
+    error = failed("tmpfs");
+  } else {
+    if (::mknod(node.c_str(), S_IFCHR | 0600, device.st_rdev) != 0)
+      error = failed("mknod");
+    else if (::chmod(node.c_str(), 0666) != 0)
+      error = failed("chmod");
+    else if (::mount(node.c_str(), kDevice, nullptr, MS_BIND, nullptr) != 0)
+      error = failed("bind");
+    (void)::umount2(folder, MNT_DETACH);
+  }
+  (void)::rmdir(folder);
+  return error;
 }
 
 }  // namespace sorvelin::testing
