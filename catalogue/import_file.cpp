@@ -303,16 +303,18 @@ void ImportFile::expect(std::uint64_t bytes) {
   const std::uint64_t to = std::max(appended + bytes, preallocatedTo_ + kPreallocationStep);
   // The size stays that of the bytes written; commit() gives back the room not taken. Any
   // failure (EOPNOTSUPP on FAT, ENOSPC for more than the disk has) only ends the hints.
-  roomPastEnd_ = true;
   if (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
                   static_cast<off_t>(to - from)) != 0) {
     preallocating_ = false;
-    // ext4 keeps what a preallocation took before it ran out of room, which may be all the disk
-    // has: given back at once, not only once the file is done, so that other programs and the
-    // writes to come find it. Should that fail, commit() tries again.
-    (void)giveBackRoomPastEnd();
+    // A file system without preallocation set nothing aside. ext4 keeps what a preallocation
+    // took before it ran out of room, which may be all the disk has: given back at once, not
+    // only once the file is done, so that other programs and the writes to come find it.
+    // Should that fail, commit() tries again.
+    roomPastEnd_ = roomPastEnd_ || (errno != EOPNOTSUPP && errno != ENOSYS);
+    if (roomPastEnd_) (void)giveBackRoomPastEnd();
     return;
   }
+  roomPastEnd_ = true;
   preallocatedTo_ = to;
 }
 
