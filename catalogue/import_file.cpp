@@ -137,6 +137,7 @@ bool ImportFile::create(std::string_view name, int& errnum) {
   // A file put together aside is copied over the earlier one: it is never flushed itself.
   preallocating_ = writingBack_ = !earlier_;
   preallocatedTo_ = writtenBack_ = 0;
+  roomPastEnd_ = false;
   return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <ostream>
@@ -164,11 +165,16 @@ TEST(ImportFilePermissions, EarlierFileWithoutAclGivesNone) {
 
 #ifdef SORVELIN_RUNS_THE_PROGRAM
 
+// `mode` as the shell writes it, in octal.
+std::string octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+  return text;
+}
+
 // Starts the program with the umask `umask`.
 std::vector<std::string> withUmask(mode_t umask) {
-  return {"/bin/sh", "-c",
-          "umask " + std::to_string(umask / 64) + std::to_string(umask / 8 % 8) +
-              std::to_string(umask % 8) + R"( && exec "$0" "$@")"};
+  return {"/bin/sh", "-c", "umask " + octal(umask) + R"( && exec "$0" "$@")"};
 }
 
 // The new import file gets the earlier file's mode less the umask: an earlier file that others
@@ -181,8 +187,7 @@ TEST(ImportFilePermissions, ModeIsTheEarlierFilesLessTheUmask) {
   };
   const Case cases[] = {{077, 0666, 0600}, {027, 0666, 0640}, {022, 0640, 0640}, {0, 0604, 0604}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("umask " + std::to_string(c.umask) + ", earlier mode " +
-                 std::to_string(c.earlier) + " (decimal)");
+    SCOPED_TRACE("umask " + octal(c.umask) + ", earlier mode " + octal(c.earlier));
     TempWorkingDir dir;
     writeFile("a.sorv", convertibleLines(3));
     writeFile("import_cdcat.txt", kEarlierImport);
