@@ -8,6 +8,7 @@
 #include "conversion_pipeline.h"
 #include "converted_run.h"
 #include "import_file.h"
+#include "message_box.h"
 #include "message_texts.h"
 #include "usable_processors.h"
 
@@ -81,6 +82,22 @@ WalkEnd convertInParallel(OpenedCatalogue& file, ConversionPipeline& pipeline,
   }
 }
 
+// The error that tells why `file`, the import file `name`, failed with `errnum`.
+std::string failureText(const ImportFile& file, std::string_view name, int errnum,
+                        const MessageBox& messages) {
+  switch (file.failure()) {
+    case ImportFile::Failure::kIncomplete:
+      return cannotFinishImportText(name, errnum);
+    case ImportFile::Failure::kTemporaryFolder:
+      return cannotWriteTemporaryFolderText(messages.quotedName(file.temporaryFolder()), errnum);
+    case ImportFile::Failure::kOtherLinks:
+      return cannotWriteImportText(name, kOtherHardLinksText);
+    case ImportFile::Failure::kImportFile:
+      break;
+  }
+  return cannotWriteImportText(name, errnum);
+}
+
 }  // namespace
 
 WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
@@ -91,7 +108,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
   ImportFile importFile;
   int errnum = 0;
   if (!importFile.create(format.fileName(), errnum)) {
-    messages.error(cannotWriteImportText(format.fileName(), errnum));
+    messages.error(failureText(importFile, format.fileName(), errnum, messages));
     return WalkEnd::kFailed;
   }
 
@@ -136,8 +153,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
   if (walked == WalkEnd::kFailed || walked == WalkEnd::kCancelled) return walked;
 
   if (!importFile.commit(errnum)) {
-    messages.error(importFile.leftIncomplete() ? cannotFinishImportText(format.fileName(), errnum)
-                                               : cannotWriteImportText(format.fileName(), errnum));
+    messages.error(failureText(importFile, format.fileName(), errnum, messages));
     return WalkEnd::kFailed;
   }
   messages.information(conversionResultText(report.unconverted()), kResultTitle);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "access_acl.h"
+#include "creation_mask.h"
 #include "folder_of.h"
 #include "leftover_temporaries.h"
 #include "regular_file.h"
@@ -23,7 +25,7 @@ namespace {
 bool gUnnamedFilesAllowed = true;
 
 // The temporary folder, where an import file to be written in place is put together first.
-std::string temporaryFolder() {
+std::string temporaryFolderOfTheUser() {
   const char* folder = std::getenv("TMPDIR");
   return folder && *folder ? folder : "/tmp";
 }
@@ -57,17 +59,26 @@ bool cannotSet(int errnum) {
   return errnum == EPERM || errnum == ENOSYS || errnum == EOPNOTSUPP || errnum == EINVAL;
 }
 
-// Gives the new file `fd` the owner, group and mode of the file it replaces, as an editor keeps
-// them, as far as it can. Returns 0 or the errno of a failure that is not cannotSet().
-int takeOver(int fd, const struct stat& earlier) {
+// Gives the new file `fd` the owner, group, access ACL `acl` and mode of the file it replaces,
+// as an editor keeps them, as far as it can, but no permission that the umask takes away: in
+// a folder others may write, the earlier file may be theirs, made to leak what this user
+// converts. Returns 0 or the errno of a failure that is not cannotSet().
+int takeOver(int fd, const struct stat& earlier, const std::string& acl) {
   int result = ::fchown(fd, earlier.st_uid, earlier.st_gid) == 0 ? 0 : errno;
   // Not root: the group alone may still be given, where the user belongs to it.
   if (result == EPERM)
     result = ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) == 0 ? 0 : errno;
   if (result != 0 && !cannotSet(result)) return result;
   // After the owner, since a change of owner clears the set-user-ID and set-group-ID bits. An
-  // import file is text: those bits and the sticky bit are never given to it.
-  result = ::fchmod(fd, earlier.st_mode & 0777) == 0 ? 0 : errno;
+  // ACL sets the permission bits with it. A user whom the earlier ACL denied would gain by the
+  // bits alone: an ACL that cannot be given fails the file.
+  const mode_t mask = creationMask();
+  if (!acl.empty()) return setAccessAcl(fd, acl, mask);
+  // The entries a folder's default ACL gave the new file, which the earlier one did not have.
+  result = setAccessAcl(fd, acl, mask);
+  if (result != 0 && !cannotSet(result)) return result;
+  // An import file is text: the set-user-ID, set-group-ID and sticky bits are never given to it.
+  result = ::fchmod(fd, earlier.st_mode & 0777 & ~mask) == 0 ? 0 : errno;
   return cannotSet(result) ? 0 : result;
 }
 
@@ -94,19 +105,25 @@ void ImportFile::discard() {
   removal_.clear();
 }
 
+int ImportFile::fail(Failure failure, int errnum) {
+  failure_ = failure;
+  return errnum;
+}
+
 bool ImportFile::create(std::string_view name, int& errnum) {
   name_ = name;
   removeLeftoverTemporaries(folderOf(name_), name_.substr(name_.rfind('/') + 1));
-  incomplete_ = false;
+  failure_ = Failure::kImportFile;
+  earlierAcl_.clear();
   struct stat earlier {};
   int result = openEarlier(earlier);
   const bool replacing = result == 0;
   if (result == ENOENT) result = 0;
-  // No more open to others than the earlier file until it has that file's mode; a first file
-  // gets what new files get, 0666 less the umask or a directory's default ACL.
-  if (result == 0) result = openBeside(replacing ? earlier.st_mode & 0777 : 0666);
+  // No more open to others than the earlier file less the umask until it has that file's mode;
+  // a first file gets what new files get, 0666 less the umask or a directory's default ACL.
+  if (result == 0) result = openBeside(replacing ? earlier.st_mode & 0777 & ~creationMask() : 0666);
   if (result == 0) {
-    if (replacing) result = takeOver(fd_.get(), earlier);
+    if (replacing) result = takeOver(fd_.get(), earlier, earlierAcl_);
   } else if (replacing && mayOverwriteInPlace(result)) {
     result = reopenEarlier(earlier, result);
     if (result == 0) result = openAside();
@@ -120,6 +137,7 @@ bool ImportFile::create(std::string_view name, int& errnum) {
   // A file put together aside is copied over the earlier one: it is never flushed itself.
   preallocating_ = writingBack_ = !earlier_;
   preallocatedTo_ = writtenBack_ = 0;
+  roomPastEnd_ = false;
   return true;
 }
 
@@ -138,6 +156,8 @@ int ImportFile::openEarlier(struct stat& earlier) {
   int errnum = 0;
   const UniqueFd file = openRegularFile(name_, O_WRONLY, earlier, errnum, LastLink::kRefuse);
   if (!file) return errnum;
+  // Read from the file opened, so that it is the ACL of the file replaced.
+  if (const int result = readAccessAcl(file.get(), earlierAcl_); result != 0) return result;
   // The earlier file is on its way out: its cached pages are let go now, so that the new
   // file's writes take memory just given back rather than memory the machine must first find
   // (on a virtual machine several times slower). Only a hint: the file stays as it is.
@@ -151,9 +171,18 @@ int ImportFile::reopenEarlier(const struct stat& earlier, int refusal) {
   earlier_ = openRegularFile(name_, O_WRONLY, now, errnum, LastLink::kRefuse);
   if (!earlier_) return errnum;
   // Only the file looked at is written in place, not one put under its name since.
-  if (now.st_dev == earlier.st_dev && now.st_ino == earlier.st_ino) return 0;
-  earlier_.reset();
-  return refusal;
+  if (now.st_dev != earlier.st_dev || now.st_ino != earlier.st_ino) {
+    earlier_.reset();
+    return refusal;
+  }
+  // Written in place, a file with other links would change under each of its names: it may be
+  // another user's file linked here (where fs.protected_hardlinks allows), or a copy that
+  // shares its data (cp -al). Replaced as a name, such a file keeps its links as they are.
+  if (now.st_nlink != 1) {
+    earlier_.reset();
+    return fail(Failure::kOtherLinks, EMLINK);
+  }
+  return 0;
 }
 
 bool ImportFile::mayOverwriteInPlace(int errnum) const {
@@ -176,56 +205,72 @@ int ImportFile::openUnnamed(mode_t mode) {
 }
 
 int ImportFile::openNamed(mode_t mode) {
-  const int result = makeUnderTemporaryName(
+  return makeUnderTemporaryName(
       name_,
       [&](const std::string& candidate) {
+        // The file cannot be named for removal before it exists: the ending signals wait from
+        // before it is made until it is, so that none leaves it behind.
+        const EndingSignalsHeld held;
         fd_.reset(
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
-        return fd_ ? lockNewTemporary(fd_.get()) : errno;
+        if (!fd_) return errno;
+        const int result = lockNewTemporary(fd_.get());
+        if (result == 0) removal_.set(candidate, fd_.get());
+        return result;
       },
       tempName_);
-  if (result == 0) removal_.set(tempName_, fd_.get());
-  return result;
 }
 
 int ImportFile::openAside() {
-  const std::string folder = temporaryFolder();
+  temporaryFolder_ = temporaryFolderOfTheUser();
   int result = EOPNOTSUPP;
   if (gUnnamedFilesAllowed) {
-    fd_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    fd_.reset(::open(temporaryFolder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     result = fd_ ? 0 : errno;
   }
-  if (!lacksUnnamedFiles(result)) return result;
-  // The name is given up at once: the file is needed only through its descriptor.
+  if (lacksUnnamedFiles(result)) result = openAsideNamed();
+  return result == 0 ? 0 : fail(Failure::kTemporaryFolder, result);
+}
+
+int ImportFile::openAsideNamed() {
+  // The name is given up at once: the file is needed only through its descriptor. The ending
+  // signals wait while it exists, so that none leaves it behind.
   std::string made;
   const std::size_t slash = name_.rfind('/');
-  result = makeUnderTemporaryName(
-      folder + "/" + name_.substr(slash == std::string::npos ? 0 : slash + 1),
+  return makeUnderTemporaryName(
+      temporaryFolder_ + "/" + name_.substr(slash == std::string::npos ? 0 : slash + 1),
       [&](const std::string& candidate) {
+        const EndingSignalsHeld held;
         fd_.reset(
             ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
-        return fd_ ? 0 : errno;
+        if (!fd_) return errno;
+        ::unlink(candidate.c_str());
+        return 0;
       },
       made);
-  if (result == 0) ::unlink(made.c_str());
-  return result;
 }
 
 int ImportFile::linkUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
   lockTemporary(fd_.get());  // before the name exists
-  const int result = makeUnderTemporaryName(
+  return makeUnderTemporaryName(
       name_,
       [&](const std::string& candidate) {
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
-          return 0;
-        if (errno != ENOENT) return errno;
+        // Named for removal before the link is made, so that a signal in between removes it.
+        // The removal takes the name only while it is this file: a file of another that had
+        // the name first stays.
+        removal_.set(candidate, fd_.get());
+        int result = 0;
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) != 0)
+          result = errno;
         // Without /proc, a process with the right to may link the descriptor itself.
-        return ::linkat(fd_.get(), "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+        if (result == ENOENT)
+          result =
+              ::linkat(fd_.get(), "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+        if (result != 0) removal_.clear();
+        return result;
       },
       tempName_);
-  if (result == 0) removal_.set(tempName_, fd_.get());
-  return result;
 }
 
 bool ImportFile::append(const ConvertedRun& run) {
@@ -262,22 +307,36 @@ void ImportFile::expect(std::uint64_t bytes) {
   if (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
                   static_cast<off_t>(to - from)) != 0) {
     preallocating_ = false;
+    // A file system without preallocation set nothing aside. ext4 keeps what a preallocation
+    // took before it ran out of room, which may be all the disk has: given back at once, not
+    // only once the file is done, so that other programs and the writes to come find it.
+    // Should that fail, commit() tries again.
+    roomPastEnd_ = roomPastEnd_ || (errno != EOPNOTSUPP && errno != ENOSYS);
+    if (roomPastEnd_) (void)giveBackRoomPastEnd();
     return;
   }
+  roomPastEnd_ = true;
   preallocatedTo_ = to;
 }
 
-int ImportFile::cutPreallocation() {
+int ImportFile::giveBackRoomPastEnd() {
+  // Called only while no write is under way, so that the size is that of the bytes written.
   struct stat st {};
   if (::fstat(fd_.get(), &st) != 0) return errno;
-  if (static_cast<std::uint64_t>(st.st_size) >= preallocatedTo_) return 0;
-  // Cutting at its own length frees the room set aside past the end.
-  return ::ftruncate(fd_.get(), st.st_size) == 0 ? 0 : errno;
+  // Cutting the file at its own length frees the room set aside past its end on ext4 and tmpfs
+  // (a hole punched there frees nothing on ext4).
+  if (::ftruncate(fd_.get(), st.st_size) != 0) return errno;
+  roomPastEnd_ = false;
+  preallocatedTo_ = 0;
+  return 0;
 }
 
 bool ImportFile::commit(int& errnum) {
+  failure_ = Failure::kImportFile;
   int result = buffer_.flush();
-  if (result == 0 && preallocatedTo_ > 0) result = cutPreallocation();
+  // Put together aside, the file is in the temporary folder until it is copied.
+  if (result != 0 && earlier_) result = fail(Failure::kTemporaryFolder, result);
+  if (result == 0 && roomPastEnd_) result = giveBackRoomPastEnd();
   if (result == 0) result = earlier_ ? overwriteEarlier() : replaceName();
   if (result != 0) {
     errnum = result;
@@ -308,21 +367,37 @@ int ImportFile::replaceName() {
 
 int ImportFile::overwriteEarlier() {
   struct stat aside {};
-  if (::fstat(fd_.get(), &aside) != 0) return errno;
-  incomplete_ = true;
+  if (::fstat(fd_.get(), &aside) != 0) return fail(Failure::kTemporaryFolder, errno);
+  struct stat earlier {};
+  if (::fstat(earlier_.get(), &earlier) != 0) return errno;
+  // A link made to it since create() looked.
+  if (earlier.st_nlink != 1) return fail(Failure::kOtherLinks, EMLINK);
+  {
+    // From the first byte until the last, the earlier file is neither the old one nor the new
+    // one: a signal that ends the process meanwhile waits for the copy to end. It is short next
+    // to the conversion, which a signal may end at any time.
+    const EndingSignalsHeld held;
+    if (const int result = copyOverEarlier(aside.st_size); result != 0)
+      return fail(Failure::kIncomplete, result);
+  }
+  earlier_.reset();
+  fd_.reset();
+  return 0;
+}
+
+int ImportFile::copyOverEarlier(off_t size) {
   off_t offset = 0;
-  while (offset < aside.st_size) {
+  while (offset < size) {
     const ssize_t sent = retryInterrupted([&] {
       return ::sendfile(earlier_.get(), fd_.get(), &offset,
-                        static_cast<std::size_t>(aside.st_size - offset));
+                        static_cast<std::size_t>(size - offset));
     });
     if (sent < 0) return errno;
     if (sent == 0) return EIO;  // the file put aside ended before its size
   }
-  if (::ftruncate(earlier_.get(), aside.st_size) != 0 || ::fsync(earlier_.get()) != 0) return errno;
-  incomplete_ = false;
-  earlier_.reset();
-  fd_.reset();
+  if (retryInterrupted([&] { return ::ftruncate(earlier_.get(), size); }) != 0 ||
+      ::fsync(earlier_.get()) != 0)
+    return errno;
   return 0;
 }
 

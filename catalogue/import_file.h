@@ -21,7 +21,9 @@ namespace sorvelin {
 // never committed, or whose process is ended, leaves nothing behind. A link under the name is
 // replaced, never followed. Where the folder takes no new file from this user but the earlier
 // file may be written, the import file is written to an unnamed file in the temporary folder
-// and commit() copies it over the earlier file in place.
+// and commit() copies it over the earlier file in place, with the ending signals held
+// (EndingSignalsHeld) so that they never leave it half written; an earlier file with other hard
+// links is never written in place, as that would change the other names' file too.
 class ImportFile {
  public:
   static constexpr std::size_t kFlushSize = 256 * 1024;
@@ -40,12 +42,21 @@ class ImportFile {
   // Removes the temporary file unless commit() succeeded.
   ~ImportFile();
 
+  // Where the failure that create() or commit() reported lies.
+  enum class Failure {
+    kImportFile,       // in writing the import file, for the errno given
+    kIncomplete,       // in overwriting the earlier file in place, which may now be incomplete
+    kTemporaryFolder,  // in writing to temporaryFolder(), for the errno given
+    kOtherLinks,       // the earlier file, to be overwritten in place, has other hard links
+  };
+
   // Starts a new import file `name` (relative names resolve against the working directory).
-  // It takes the permission bits (never set-user-ID, set-group-ID or sticky), owner and group
-  // of the regular file it replaces as far as the file system and the process's rights allow;
-  // in place of a link, or of no file, it gets what the file system gives a new file. Fails,
-  // setting `errnum`, when the new file cannot be created, or a file of that name exists and
-  // cannot be written or is a directory, FIFO, device or socket.
+  // It takes the owner, group and access ACL of the regular file it replaces as far as the
+  // file system and the process's rights allow, and its permission bits (never set-user-ID,
+  // set-group-ID or sticky) less those the umask (creationMask()) takes away; in place of a
+  // link, or of no file, it gets what the file system gives a new file. Fails, setting
+  // `errnum`, when the new file cannot be created, or a file of that name exists and cannot be
+  // written or is a directory, FIFO, device or socket.
   bool create(std::string_view name, int& errnum);
 
   // Appends the import lines of `run`, and writes out what is held once it is large, long
@@ -65,9 +76,11 @@ class ImportFile {
   // name, then flushes the folder; or, in place, copies it over the earlier file, cuts that to
   // its length and flushes it.
   bool commit(int& errnum);
-  // Whether the commit() that failed had begun to overwrite the earlier file in place, which
-  // may then be incomplete.
-  bool leftIncomplete() const { return incomplete_; }
+  // Where the last create() or commit() that failed went wrong.
+  Failure failure() const { return failure_; }
+  // The folder where an import file to be written in place is put together first: $TMPDIR,
+  // else /tmp.
+  const std::string& temporaryFolder() const { return temporaryFolder_; }
 
  private:
   // Each returns 0 or an errno.
@@ -80,21 +93,28 @@ class ImportFile {
   int openUnnamed(mode_t mode);
   int openNamed(mode_t mode);
   int openAside();
+  int openAsideNamed();
   int linkUnnamed();
   int replaceName();
   int overwriteEarlier();
+  int copyOverEarlier(off_t size);
   void discard();
   void startWriteBack();
-  int cutPreallocation();
+  int giveBackRoomPastEnd();
+  // Sets failure() to `failure` and returns `errnum`.
+  int fail(Failure failure, int errnum);
 
   std::string name_;
   std::string tempName_;  // empty while the file has no name
   RemoveOnSignal removal_;
   UniqueFd fd_;
-  UniqueFd earlier_;  // held only while the import file is to be written in place
-  bool incomplete_ = false;
+  UniqueFd earlier_;        // held only while the import file is to be written in place
+  std::string earlierAcl_;  // the access ACL of the file replaced
+  std::string temporaryFolder_;
+  Failure failure_ = Failure::kImportFile;
   bool preallocating_ = false;        // fallocate may be tried
   std::uint64_t preallocatedTo_ = 0;  // end of the room set aside
+  bool roomPastEnd_ = false;          // room may be set aside past the end of the file
   bool writingBack_ = false;          // sync_file_range may be tried
   std::uint64_t writtenBack_ = 0;     // bytes sent on to the disk so far
   BufferedWriter buffer_{-1, kFlushSize};

@@ -47,7 +47,15 @@ std::string lineTooLongText(std::uint64_t maxBytes) {
 }
 
 std::string cannotWriteImportText(std::string_view name, int errnum) {
-  return fileProblemText("Cannot write import file", doubleQuoted(name), "",
+  return cannotWriteImportText(name, systemErrorText(errnum));
+}
+
+std::string cannotWriteImportText(std::string_view name, std::string_view reason) {
+  return fileProblemText("Cannot write import file", doubleQuoted(name), "", reason);
+}
+
+std::string cannotWriteTemporaryFolderText(const QuotedName& folder, int errnum) {
+  return fileProblemText("Cannot write to the temporary folder", folder, "",
                          systemErrorText(errnum));
 }
 

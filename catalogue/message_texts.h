@@ -30,6 +30,14 @@ std::string cannotReadCatalogueText(const QuotedName& name, std::uint64_t linesR
 std::string lineTooLongText(std::uint64_t maxBytes);
 // Cannot write import file "<name>": <reason>
 std::string cannotWriteImportText(std::string_view name, int errnum);
+std::string cannotWriteImportText(std::string_view name, std::string_view reason);
+// The reason an import file that could only be overwritten in place is not: the file has other
+// names, whose file would change too.
+inline constexpr std::string_view kOtherHardLinksText =
+    "the file has other hard links, and writing it in place would change them too";
+// Cannot write to the temporary folder <folder>: <reason>, for a failure while an import file
+// to be written in place is put together there.
+std::string cannotWriteTemporaryFolderText(const QuotedName& folder, int errnum);
 // Cannot write import file "<name>": <reason> (the file may be incomplete), for a failure while
 // the earlier file was being overwritten in place.
 std::string cannotFinishImportText(std::string_view name, int errnum);

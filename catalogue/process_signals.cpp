@@ -1,6 +1,7 @@
 #include "process_signals.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,38 @@ Slot gSlots[kSlots];
 std::atomic<EndingSignalHook> gEndingHook{nullptr};
 static_assert(std::atomic<EndingSignalHook>::is_always_lock_free, "read by the handler");
 
+// Whether the ending signals wait, in one word that the handler and the holders change
+// together: the number of EndingSignalsHeld alive times kPerHolder, plus the first signal that
+// came meanwhile; or kEnding once a handler has begun to end the process.
+constexpr int kPerHolder = 256;
+constexpr int kEnding = -1;
+std::atomic<int> gHoldState{0};
+static_assert(NSIG <= kPerHolder, "a signal's number fits below one holder");
+
+// The signals that the process's own faults raise on the faulting thread: they cannot wait,
+// since the thread would only fault again.
+bool isOwnFault(int signal) {
+  return signal == SIGILL || signal == SIGTRAP || signal == SIGABRT || signal == SIGBUS ||
+         signal == SIGFPE || signal == SIGSEGV || signal == SIGSYS;
+}
+
+// Whether `signal` is to wait for the holders; it is then the one that acts once they are gone,
+// unless another came first. Otherwise marks the process as ending, so that no hold begins
+// while it ends.
+bool heldBack(int signal) {
+  int state = gHoldState.load(std::memory_order_acquire);
+  for (;;) {
+    if (state == kEnding) return false;
+    if (state >= kPerHolder && !isOwnFault(signal)) {
+      if (state % kPerHolder != 0) return true;
+      if (gHoldState.compare_exchange_weak(state, state + signal, std::memory_order_acq_rel))
+        return true;
+    } else if (gHoldState.compare_exchange_weak(state, kEnding, std::memory_order_acq_rel)) {
+      return false;
+    }
+  }
+}
+
 // Only async-signal-safe calls: this runs in signal handlers and at exit().
 void removeHeldFiles() {
   const pid_t self = ::getpid();
@@ -59,6 +92,7 @@ void removeHeldFiles() {
 }
 
 void removeHeldFilesAndEnd(int signal) {
+  if (heldBack(signal)) return;
   removeHeldFiles();
   if (const EndingSignalHook hook = gEndingHook.load(std::memory_order_acquire)) hook();
   // The signal is blocked while its handler runs, so this one arrives once the handler
@@ -121,6 +155,47 @@ void prepareProcessSignals() {
   // display goes away).
   static const bool atExit = std::atexit(removeHeldFilesAtExit) == 0;
   (void)atExit;
+  // A child forked while a thread held the signals has no such thread.
+  static const bool atFork = ::pthread_atfork(nullptr, nullptr, [] {
+                               gHoldState.store(0, std::memory_order_relaxed);
+                             }) == 0;
+  (void)atFork;
+}
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  int state = gHoldState.load(std::memory_order_acquire);
+  for (;;) {
+    // Another thread is ending the process: this one waits for the end rather than begin what
+    // must not be cut short.
+    if (state == kEnding) {
+      for (;;) ::pause();
+    }
+    if (gHoldState.compare_exchange_weak(state, state + kPerHolder, std::memory_order_acq_rel))
+      return;
+  }
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  int state = gHoldState.load(std::memory_order_acquire);
+  int signal = 0;
+  for (;;) {
+    const bool last = state / kPerHolder == 1;
+    signal = state % kPerHolder;
+    if (gHoldState.compare_exchange_weak(state, last ? 0 : state - kPerHolder,
+                                         std::memory_order_acq_rel)) {
+      if (!last) return;
+      break;
+    }
+  }
+  if (signal == 0) return;
+  // Sent again as it came: to this thread where it may take it, so that the process ends before
+  // this thread goes on; else to whichever thread may.
+  sigset_t blocked;
+  if (::pthread_sigmask(SIG_SETMASK, nullptr, &blocked) == 0 && !sigismember(&blocked, signal)) {
+    ::raise(signal);
+  } else {
+    ::kill(::getpid(), signal);
+  }
 }
 
 void setEndingSignalHook(EndingSignalHook hook) {

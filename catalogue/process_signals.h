@@ -22,6 +22,19 @@ void prepareProcessSignals();
 using EndingSignalHook = void (*)() noexcept;
 void setEndingSignalHook(EndingSignalHook hook);
 
+// While an object lives, the ending signals that come from outside the process (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, the user's and the real-time signals...; not its own faults such as SIGSEGV or
+// SIGABRT) wait, whichever thread takes them: a step that must not be cut short, such as a
+// rewrite in place, ends first. Once the last such object goes, the first signal that came ends
+// the process as it would have. Objects may live on several threads at once.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+  ~EndingSignalsHeld();
+};
+
 // Names a temporary file for the signals and the exit() of prepareProcessSignals() to remove,
 // while the object lives or until clear(). A few such names can be held at once.
 class RemoveOnSignal {

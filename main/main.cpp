@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "creation_mask.h"
 #include "diagnostic.h"
 #include "exit_status.h"
 #include "process_signals.h"
@@ -76,6 +77,8 @@ int main(int argc, char* argv[]) {
     if (asksForTheWindow(argc, argv)) return handOverToTheWindow(argv);
 #endif
     sorvelin::prepareProcessSignals();
+    // Read while this is the only thread, as it may have to be set to be read.
+    (void)sorvelin::creationMask();
     return sorvelin::runProgram(argc, argv, kWindowStart);
   } catch (const std::bad_alloc&) {
     sorvelin::printDiagnostic("out of memory");

@@ -204,8 +204,9 @@ TEST(ImportFileReplacement, SpecialFileInTheImportFilesPlaceIsReplaced) {
   }
 }
 
-// An earlier regular import file gives its permission bits to the new one, but never the
-// set-user-ID, set-group-ID or sticky bit: an import file is text.
+// An earlier regular import file gives its permission bits to the new one, less those the
+// umask takes away, but never the set-user-ID, set-group-ID or sticky bit: an import file is
+// text.
 TEST(ImportFileReplacement, SpecialModeBitsOfTheEarlierFileAreNotCarriedOver) {
   for (const mode_t earlier : {04755, 02750, 01644, 07777}) {
     SCOPED_TRACE("earlier mode 0" + std::to_string(earlier / 512) +
@@ -220,7 +221,7 @@ TEST(ImportFileReplacement, SpecialModeBitsOfTheEarlierFileAreNotCarriedOver) {
               std::vector{resultMessage("0")});
     struct stat st;
     ASSERT_EQ(::lstat("import_cdcat.txt", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, earlier & 0777);
+    EXPECT_EQ(st.st_mode & 07777, earlier & 0777 & ~currentUmask());
     EXPECT_TRUE(readFile("import_cdcat.txt") == convertedCdCatLines(3));
   }
 }

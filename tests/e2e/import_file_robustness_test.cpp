@@ -138,7 +138,9 @@ TEST(ImportFileRobustness, OwnerAndGroupTheUserMayNotGiveAreLeftAndTheConversion
       ASSERT_EQ(::stat("import_cdcat.txt", &st), 0);
       EXPECT_EQ(st.st_uid, ::geteuid());
       EXPECT_EQ(st.st_gid, ::getegid());
-      EXPECT_EQ(st.st_mode & 07777, 0666u);
+      const mode_t umask = ::umask(0);
+      ::umask(umask);
+      EXPECT_EQ(st.st_mode & 07777, 0666u & ~umask) << "the earlier file's mode less the umask";
       EXPECT_TRUE(readFile("import_cdcat.txt") == convertedCdCatLines(3));
     });
   }
