@@ -241,7 +241,8 @@ TEST_F(TerminalProgress, EndingSignalWhileTheOutputIsStoppedEndsTheProgramAtOnce
       if (ended.wait_for(lock, kNoWaitExpected, [&] { return runEnded; })) return;
       resumed = setTerminalOutput(keyboard, TCOON);
     });
-    // As Ctrl+C sends it, to the terminal's foreground process group.
+    // As Ctrl+C sends it, to the terminal's foreground process group; typed, it would also
+    // resume the output.
     EXPECT_EQ(::kill(-::tcgetpgrp(keyboard), SIGINT), 0);
   };
   const ProgramRun run = runConverter({"--cdcat"}, {.terminal = terminal});
