@@ -55,8 +55,6 @@ std::string outOfMemoryText(const CommandLine& line, const std::string& reading)
 }  // namespace
 
 int runConsoleTask(const CommandLine& line, const CodePage& page) {
-  // The same list as the window's.
-  NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey));
   TerminalProgress progress(STDERR_FILENO, line.showProgress);
   ConsoleMessageBox messages(&progress);
   WalkOptions options;
@@ -64,6 +62,8 @@ int runConsoleTask(const CommandLine& line, const CodePage& page) {
   int outputError = 0;
   bool importFileWritten = false;
   try {
+    // The same list as the window's.
+    NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey));
     switch (line.task) {
       case Task::kConvert: {
         const WalkEnd end = runConversion(list, messages, line.importFormat->format, options);
