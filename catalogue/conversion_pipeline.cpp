@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -133,7 +134,15 @@ bool ConversionPipeline::failed() const {
 }
 
 void ConversionPipeline::convertRuns() {
-  LineScanner scanner;  // each thread its own
+  std::optional<LineScanner> scanner;  // each thread its own
+  try {
+    scanner.emplace();
+  } catch (...) {
+    // Out of memory before the first run: thrown again on the caller's thread, as below.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    fail(std::current_exception());
+    return;
+  }
   for (;;) {
     PipelineRun* run = nullptr;
     {
@@ -145,7 +154,7 @@ void ConversionPipeline::convertRuns() {
     }
     try {
       run->converted.clear();
-      format_.convertRun(run->lines, scanner, run->converted);
+      format_.convertRun(run->lines, *scanner, run->converted);
     } catch (...) {
       // Out of memory, most likely: the caller's thread throws it again.
       const std::lock_guard<std::mutex> lock(mutex_);

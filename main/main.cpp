@@ -1,10 +1,10 @@
-#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "creation_mask.h"
 #include "diagnostic.h"
@@ -18,6 +18,8 @@
 #endif
 #ifdef SORVELIN_WINDOW_PROGRAM
 #include "command_line.h"
+#include "quoted_name.h"
+#include "window_program.h"
 #endif
 
 namespace {
@@ -38,26 +40,28 @@ bool asksForTheWindow(int argc, char** argv) {
 }
 
 // Runs the window program on the same arguments in place of this process: the one beside this
-// program's file, else the one where it is installed. Returns only when neither can be run,
-// with the reason reported.
+// program's file, else the one where it is installed (windowProgramPlaces). Returns only when
+// none can be run, with the reason reported.
 int handOverToTheWindow(char** argv) {
-  char self[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string folder = length > 0 ? std::string(self, std::size_t(length)) : std::string();
-  folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
-  // The reason told is the first one other than a missing file, else the last place tried.
-  std::string reported;
-  int errnum = 0;
-  for (const char* relative : {SORVELIN_WINDOW_PROGRAM, SORVELIN_INSTALLED_WINDOW_PROGRAM}) {
-    const std::string path = folder + relative;
+  const std::vector<std::string> places = sorvelin::windowProgramPlaces(
+      sorvelin::ownProgramFile(), SORVELIN_WINDOW_PROGRAM, SORVELIN_INSTALLED_WINDOW_PROGRAM,
+      SORVELIN_INSTALLED_WINDOW_PROGRAM_PATH);
+  // The reason told is the first one other than a missing file, with its place; when every
+  // place lacks the file, all of them are named.
+  std::string tried;
+  for (const std::string& path : places) {
     ::execv(path.c_str(), argv);
-    if (errnum == 0 || errnum == ENOENT) {
-      errnum = errno;
-      reported = path;
+    const int errnum = errno;
+    if (errnum != ENOENT) {
+      sorvelin::printDiagnostic("cannot start the window program " +
+                                sorvelin::quotedForTerminal(path) + ": " +
+                                sorvelin::systemErrorText(errnum));
+      return sorvelin::kExitFailure;
     }
+    tried += (tried.empty() ? "" : " or ") + sorvelin::quotedForTerminal(path);
   }
-  sorvelin::printDiagnostic("cannot start the window program \"" + reported +
-                            "\": " + sorvelin::systemErrorText(errnum));
+  sorvelin::printDiagnostic("cannot start the window program " + tried + ": " +
+                            sorvelin::systemErrorText(ENOENT));
   return sorvelin::kExitFailure;
 }
 #endif

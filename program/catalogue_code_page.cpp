@@ -1,5 +1,6 @@
 #include "catalogue_code_page.h"
 
+#include "quoted_name.h"
 #include "user_settings.h"
 
 namespace sorvelin {
@@ -13,8 +14,8 @@ constexpr std::string_view kHelpHint = " (--codepage help lists common ones)";
 std::string unusableName(const CodePageChoice& choice) {
   const std::string name = choice.unusableName.value_or(std::string());
   if (choice.refusal == CodePage::Refusal::kNotAsciiCompatible)
-    return "Code page \"" + name + "\" is not ASCII-compatible";
-  return "Unknown code page \"" + name + "\"";
+    return "Code page " + quotedForTerminal(name) + " is not ASCII-compatible";
+  return "Unknown code page " + quotedForTerminal(name);
 }
 
 }  // namespace

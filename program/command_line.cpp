@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "diagnostic.h"
+#include "quoted_name.h"
 #include "sorvelin_version.h"
 
 namespace sorvelin {
@@ -158,6 +159,21 @@ int modesGiven(const QCommandLineParser& parser, const Options& options) {
   return count;
 }
 
+// What is wrong with the arguments `parser` failed on. Qt's text holds an unknown option as it
+// was given, so that one is said here with the name quoted; its other texts name only options
+// of the program's own.
+std::string parseErrorText(const QCommandLineParser& parser) {
+  const QStringList unknown = parser.unknownOptionNames();
+  if (unknown.isEmpty()) return toBytes(parser.errorText());
+  // As Qt says it ("Unknown option 'bogus'."), the quotes those of a shell.
+  std::string text = unknown.size() == 1 ? "Unknown option " : "Unknown options: ";
+  for (qsizetype i = 0; i < unknown.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += shellQuoted(toBytes(unknown.at(i)));
+  }
+  return text + ".";
+}
+
 }  // namespace
 
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, std::string& error) {
@@ -170,7 +186,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
   options.addTo(parser);
   qtOptions.addTo(parser);
   if (!parser.parse(arguments)) {
-    error = toBytes(parser.errorText());
+    error = parseErrorText(parser);
     return std::nullopt;
   }
 
@@ -230,7 +246,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
 
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 1) {
-    error = "unexpected argument \"" + toBytes(positional.at(1)) + "\"";
+    error = "unexpected argument " + quotedForTerminal(toBytes(positional.at(1)));
     return std::nullopt;
   }
   if (!positional.isEmpty()) line.folder = toBytes(positional.first());

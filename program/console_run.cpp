@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <new>
+
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
 #include "console_message_box.h"
@@ -13,6 +15,7 @@
 #include "missing_character_text.h"
 #include "name_catalogue_list.h"
 #include "output_result_list.h"
+#include "quoted_name.h"
 #include "terminal_progress.h"
 
 namespace sorvelin {
@@ -34,36 +37,65 @@ std::optional<std::string> encodedSearchText(const CommandLine& line, const Code
   return encoded;
 }
 
+// What ran out of memory in the task of `line`, with the catalogue file being read when it is
+// known (`reading`, else empty); the import file, if any, has been left as it was.
+std::string outOfMemoryText(const CommandLine& line, const std::string& reading) {
+  std::string text = "out of memory while ";
+  if (line.task == Task::kConvert) {
+    text +=
+        "converting the catalogues into " + quotedForTerminal(line.importFormat->format.fileName());
+  } else {
+    text += "searching the catalogues";
+  }
+  if (!reading.empty()) text += " (reading " + quotedForTerminal(reading) + ")";
+  if (line.task == Task::kConvert) text += "; an earlier import file is left as it was";
+  return text;
+}
+
 }  // namespace
 
 int runConsoleTask(const CommandLine& line, const CodePage& page) {
-  // The same list as the window's.
-  NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey));
   TerminalProgress progress(STDERR_FILENO, line.showProgress);
   ConsoleMessageBox messages(&progress);
   WalkOptions options;
   options.progress = progress.walkProgress();
   int outputError = 0;
-  switch (line.task) {
-    case Task::kConvert:
-      runConversion(list, messages, line.importFormat->format, options);
-      break;
-    case Task::kSearch: {
-      const std::optional<std::string> text = encodedSearchText(line, page);
-      OutputResultList results(STDOUT_FILENO, &progress);
-      runLineSearch(list, FixedSearchText(text), results, messages, options);
-      progress.finish();
-      outputError = results.finish();
-      break;
+  bool importFileWritten = false;
+  try {
+    // The same list as the window's.
+    NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey));
+    switch (line.task) {
+      case Task::kConvert: {
+        const WalkEnd end = runConversion(list, messages, line.importFormat->format, options);
+        importFileWritten = end != WalkEnd::kFailed && end != WalkEnd::kCancelled;
+        break;
+      }
+      case Task::kSearch: {
+        const std::optional<std::string> text = encodedSearchText(line, page);
+        OutputResultList results(STDOUT_FILENO, &progress);
+        runLineSearch(list, FixedSearchText(text), results, messages, options);
+        progress.finish();
+        outputError = results.finish();
+        break;
+      }
+      default:
+        return kExitFailure;
     }
-    default:
-      return kExitFailure;
+  } catch (const std::bad_alloc&) {
+    // What the run held is given back by now, so that the message has room to be made.
+    const std::string reading = options.progress ? options.progress->snapshot().fileName : "";
+    progress.finish();
+    messages.flush();
+    printDiagnostic(outOfMemoryText(line, reading));
+    return kExitFailure;
   }
   progress.finish();
   messages.flush();
   if (outputError == 0) outputError = messages.outputError();
   if (outputError != 0) printOutputError(outputError);
 
+  // The import file took its name before the result line was written.
+  if (importFileWritten && outputError != 0) return kExitResultUnwritten;
   if (messages.failed() || outputError != 0) return kExitFailure;
   return messages.warned() ? kExitCatalogueUnread : kExitOk;
 }

@@ -12,6 +12,7 @@
 #include "console_run.h"
 #include "diagnostic.h"
 #include "exit_status.h"
+#include "quoted_name.h"
 #include "start_folder.h"
 #include "write_all.h"
 
@@ -45,7 +46,7 @@ std::string windowPlaces(const CommandLine& line) {
     if (!value && variable && *variable) value = variable;
     if (!value) continue;
     if (!places.empty()) places += ", ";
-    places += std::string(place.what) + " \"" + *value + "\"";
+    places += std::string(place.what) + " " + quotedForTerminal(*value);
   }
   return places;
 }
@@ -87,7 +88,11 @@ int runProgram(int& argc, char** argv, WindowStart startWindow) {
     printDiagnostic(error);
     return kExitFailure;
   }
-  const CodePageChoice codePage = chooseCatalogueCodePage(line->codePage);
+  // A conversion takes the bytes as they are: it opens no settings, unless a code page given
+  // is to be remembered.
+  const bool choosesCodePage = line->task != Task::kConvert || line->codePage;
+  const CodePageChoice codePage =
+      choosesCodePage ? chooseCatalogueCodePage(line->codePage) : CodePageChoice{};
   if (line->task != Task::kWindow) {
     if (!acceptCodePage(*line, codePage)) return kExitFailure;
     return runConsoleTask(*line, codePage.page);

@@ -121,6 +121,14 @@ std::string shellQuoted(std::string_view name) {
   return out;
 }
 
+std::string quotedForTerminal(std::string_view text) {
+  if (hasUnshownCharacters(text)) return shellQuoted(text);
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
 std::string withVisibleControls(std::string_view name) {
   constexpr char32_t kControlPictures = 0x2400;
   constexpr char32_t kDeletePicture = 0x2421;

@@ -15,6 +15,12 @@ bool hasUnshownCharacters(std::string_view name);
 // and a single quote as \', e.g. 'evil'$'\n''name.sorv'.
 std::string shellQuoted(std::string_view name);
 
+// `text` (a name, a value given on the command line, in the environment or in the settings) as
+// the lines on standard error show it: between double quotes when every character shows as
+// itself ("a.sorv"), else shell-quoted, so that nothing in it reaches the terminal as an escape
+// sequence or makes a line of its own.
+std::string quotedForTerminal(std::string_view text);
+
 // `name` in UTF-8 with every unshown character made visible: a C0 control as its symbol
 // (U+2400 + code), DEL as U+2421, any other and each byte that is not UTF-8 as U+FFFD.
 std::string withVisibleControls(std::string_view name);

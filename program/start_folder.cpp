@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "folder_of.h"
+#include "quoted_name.h"
 #include "system_error.h"
 
 namespace sorvelin {
@@ -17,7 +18,7 @@ bool enterStartFolder(const std::string& path, std::string& error) {
   const std::string folder = isFile ? folderOf(path) : path;
   if (::chdir(folder.c_str()) != 0) {
     const int errnum = errno;
-    error = "cannot enter folder \"" + folder + "\": " + systemErrorText(errnum);
+    error = "cannot enter folder " + quotedForTerminal(folder) + ": " + systemErrorText(errnum);
     return false;
   }
   return true;

@@ -1,7 +1,11 @@
 #include "terminal_progress.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -79,10 +83,50 @@ std::string_view startWithin(std::string_view text, int columns, bool& cut) {
 // The descriptor whose line the ending signals erase, or -1 while none is drawn.
 std::atomic<int> gLineShownOn{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
+// Whether gLineShownOn is a descriptor of the terminal's own that never blocks; else it is the
+// one the line is drawn on, which may.
+std::atomic<bool> gShownOnNonBlocking{false};
 
+// The ending signals' erase must never wait: not for a terminal whose output is stopped
+// (Ctrl+S) or whose reader has stalled, nor for the drawing thread's write held up there. A
+// descriptor that blocks is written only when the terminal takes output now; that a stop lands
+// between the look and the write is the one case left, where the terminal cannot be opened
+// anew by name.
 void eraseOnSignal() noexcept {
   const int fd = gLineShownOn.exchange(-1);
-  if (fd >= 0) (void)::write(fd, kEraseLine.data(), kEraseLine.size());
+  if (fd < 0) return;
+  if (!gShownOnNonBlocking.load()) {
+    pollfd writable{fd, POLLOUT, 0};
+    if (::poll(&writable, 1, 0) != 1 || (writable.revents & POLLOUT) == 0) return;
+  }
+  (void)::write(fd, kEraseLine.data(), kEraseLine.size());
+}
+
+// A descriptor of the terminal on `fd` opened anew, whose writes fail with EAGAIN where they
+// would wait, or -1 when the terminal cannot be opened by name. Opened once and kept for the
+// life of the process: a signal handler may be about to write to it at any time, and a number
+// closed could be given to another file.
+int nonBlockingTerminal(int fd) {
+  static std::atomic<int> opened{-1};
+  static std::atomic<dev_t> openedDevice{0};
+  struct stat terminal;
+  if (::fstat(fd, &terminal) != 0 || !S_ISCHR(terminal.st_mode)) return -1;
+  if (opened.load() >= 0) return openedDevice.load() == terminal.st_rdev ? opened.load() : -1;
+  char path[PATH_MAX];
+  if (::ttyname_r(fd, path, sizeof path) != 0) return -1;
+  // Its own open file description: O_NONBLOCK set on `fd` would change the shell's too.
+  const int own =
+      retryInterrupted([&] { return ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+  if (own < 0) return -1;
+  struct stat reopened;
+  if (::fstat(own, &reopened) != 0 || !S_ISCHR(reopened.st_mode) ||
+      reopened.st_rdev != terminal.st_rdev) {
+    ::close(own);
+    return -1;
+  }
+  openedDevice.store(terminal.st_rdev);
+  opened.store(own);
+  return own;
 }
 
 }  // namespace
@@ -117,6 +161,9 @@ std::string progressLineText(const WalkProgress::Snapshot& now, std::chrono::mil
 TerminalProgress::TerminalProgress(int fd, bool shown) : fd_(fd) {
   if (!shown || ::isatty(fd) != 1) return;
   outputIsTerminal_ = fd != STDOUT_FILENO && ::isatty(STDOUT_FILENO) == 1;
+  const int nonBlocking = nonBlockingTerminal(fd);
+  eraseOn_ = nonBlocking >= 0 ? nonBlocking : fd;
+  gShownOnNonBlocking.store(nonBlocking >= 0);
   setEndingSignalHook(eraseOnSignal);
   drawer_ = std::thread([this] { drawUntilFinished(); });
 }
@@ -172,7 +219,7 @@ void TerminalProgress::draw() {
   const std::string text = progressLineText(progress_.snapshot(), elapsed, columns);
   // Shown before it is written: a signal while it is written then erases it, unless the
   // write lands after the erasing one, which a signal that ends the process leaves no time for.
-  gLineShownOn.store(fd_);
+  gLineShownOn.store(eraseOn_);
   drawn_ = writeToTerminal("\r" + text + "\033[K");
 }
 

@@ -24,7 +24,9 @@ std::string progressLineText(const WalkProgress::Snapshot& now, std::chrono::mil
 // redrawn in place a few times a second by a thread of its own and erased by finish(). The
 // line never wraps, whatever the terminal's width at each redraw. Writes to standard output
 // and error pass through it (OutputGate), which erases the line before them and draws it again
-// after. A signal that ends the process (prepareProcessSignals) erases a line that is shown.
+// after. A signal that ends the process (prepareProcessSignals) erases a line that is shown,
+// but never waits for the terminal to take it: with the terminal's output stopped (Ctrl+S) the
+// line stays.
 // Nothing is drawn when `fd` is not a terminal or `shown` is false; the writes then pass
 // straight through.
 class TerminalProgress : public OutputGate {
@@ -53,6 +55,7 @@ class TerminalProgress : public OutputGate {
   bool writeToTerminal(const std::string& bytes);
 
   const int fd_;
+  int eraseOn_ = -1;  // the descriptor the ending signals erase the line through
   // Whether standard output is a terminal too, whose writes would garble the line.
   bool outputIsTerminal_ = false;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

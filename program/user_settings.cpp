@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
 #include <cerrno>
 
+#include "diagnostic.h"
+#include "quoted_name.h"
 #include "system_error.h"
 
 namespace sorvelin {
@@ -33,9 +36,34 @@ int unwritableReason(const std::string& file) {
   }
 }
 
+// Why what stands at `file` is not to be opened as the settings, or empty when it may be: it
+// is missing, a regular file that is not too large, or cannot be looked at (then QSettings
+// meets the same error, which harms nothing). Looked at without opening it: opening a FIFO
+// waits for a writer.
+std::string setAsideReason(const std::string& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return {};
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  if (st.st_size > UserSettings::kMaxFileBytes) return "is larger than 1 MiB";
+  return {};
+}
+
+std::atomic<bool> gSetAsideWarned{false};
+
 }  // namespace
 
-UserSettings::UserSettings() : QSettings(filePath(), QSettings::IniFormat) {}
+UserSettings::UserSettings() : filePath_(filePath()) {
+  const std::string file = QFile::encodeName(filePath_).toStdString();
+  if (const std::string reason = setAsideReason(file); !reason.empty()) {
+    if (!gSetAsideWarned.exchange(true))
+      printDiagnostic("the settings file " + quotedForTerminal(file) + " " + reason +
+                      ": it is neither read nor written");
+    return;
+  }
+  file_ = std::make_unique<QSettings>(filePath_, QSettings::IniFormat);
+}
+
+UserSettings::~UserSettings() = default;
 
 QString UserSettings::filePath() {
   QString configHome = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
@@ -43,11 +71,26 @@ QString UserSettings::filePath() {
   return configHome + QStringLiteral("/sorvelin/sorvelin-converter.conf");
 }
 
+QVariant UserSettings::value(const QString& key, const QVariant& defaultValue) const {
+  return file_ ? file_->value(key, defaultValue) : defaultValue;
+}
+
+bool UserSettings::contains(const QString& key) const { return file_ && file_->contains(key); }
+
+void UserSettings::setValue(const QString& key, const QVariant& value) {
+  if (file_) file_->setValue(key, value);
+}
+
+void UserSettings::clear() {
+  if (file_) file_->clear();
+}
+
 std::string UserSettings::save() {
-  sync();
-  if (status() == QSettings::NoError) return {};
-  const std::string file = QFile::encodeName(fileName()).toStdString();
-  std::string text = "cannot write \"" + file + "\"";
+  if (!file_) return {};
+  file_->sync();
+  if (file_->status() == QSettings::NoError) return {};
+  const std::string file = QFile::encodeName(filePath_).toStdString();
+  std::string text = "cannot write " + quotedForTerminal(file);
   if (const int errnum = unwritableReason(file)) text += ": " + systemErrorText(errnum);
   return text;
 }

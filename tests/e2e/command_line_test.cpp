@@ -259,14 +259,6 @@ TEST(CommandLine, FailuresEndWithStatusTwoAndNeverAsSuccess) {
        .out = std::nullopt,
        .err = noRoom,
        .output = Output::kFullDisk},
-      // The conversion itself ended; only its result could not be told.
-      {.what = "conversion result on a full disk",
-       .arguments = {"--cdcat"},
-       .status = 2,
-       .out = std::nullopt,
-       .err = noRoom,
-       .importFiles = {{"import_cdcat.txt", kCdCatA + kCdCatB + kCdCatC}},
-       .output = Output::kFullDisk},
       {.what = "version on a full disk",
        .arguments = {"--version"},
        .status = 2,
@@ -279,6 +271,51 @@ TEST(CommandLine, FailuresEndWithStatusTwoAndNeverAsSuccess) {
        .status = 2,
        .out = std::nullopt,
        .output = Output::kClosedPipe},
+  });
+}
+
+// The import file has taken the earlier one's place; only the result line could not be told.
+TEST(CommandLine, ResultLineUnwrittenAfterTheImportFileIsInPlaceEndsWithStatusThree) {
+  const auto writeEarlier = [] {
+    writeFile("import_cdcat.txt", "earlier\r\n");
+    writeFile("import_disclib.txt", "earlier\r\n");
+  };
+  const auto makeReadOnly = [] {
+    writeFile("import_cdcat.txt", "earlier\r\n");
+    ASSERT_EQ(::chmod(".", 0555), 0);
+  };
+  const std::string noRoom =
+      "sorvelin-converter: cannot write standard output: No space left on device\n";
+  runCases({
+      {.what = "on a full disk",
+       .arguments = {"--cdcat"},
+       .status = 3,
+       .out = std::nullopt,
+       .err = noRoom,
+       .importFiles = {{"import_cdcat.txt", kCdCatA + kCdCatB + kCdCatC},
+                       {"import_disclib.txt", "earlier\r\n"}},
+       .output = Output::kFullDisk,
+       .prepare = writeEarlier},
+      {.what = "for a reader that has gone, with a catalogue line reported",
+       .arguments = {"--disclib"},
+       .status = 3,
+       .out = std::nullopt,
+       .err = "sorvelin-converter: b.sorv:3: Komischer Fehler\n",
+       .importFiles = {{"import_cdcat.txt", "earlier\r\n"},
+                       {"import_disclib.txt", kDisclibA + kDisclibB + kDisclibC}},
+       .output = Output::kClosedPipe,
+       .prepare = writeEarlier},
+      // Nothing took the earlier file's place: a failure as any other.
+      {.what = "an import file that cannot be written, on a full disk",
+       .arguments = {"--cdcat"},
+       .status = 2,
+       .out = std::nullopt,
+       .err =
+           "sorvelin-converter: Cannot write import file \"import_cdcat.txt\": Permission denied\n",
+       .importFiles = {{"import_cdcat.txt", "earlier\r\n"}},
+       .output = Output::kFullDisk,
+       .prepare = makeReadOnly,
+       .unprivileged = true},
   });
 }
 

@@ -54,7 +54,7 @@ TEST(StandardDescriptors, ClosedOnesAreNeverTakenByTheProgramsFiles) {
       {.what = "output closed, a conversion and its result line",
        .closed = {STDOUT_FILENO},
        .arguments = {"--cdcat"},
-       .status = 2,
+       .status = 3,
        .err = kOutputFailure,
        .importFile = "import_cdcat.txt",
        .importBytes = &kCdCat},
@@ -68,7 +68,7 @@ TEST(StandardDescriptors, ClosedOnesAreNeverTakenByTheProgramsFiles) {
       {.what = "all three closed",
        .closed = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO},
        .arguments = {"--disclib"},
-       .status = 2,
+       .status = 3,
        .importFile = "import_disclib.txt",
        .importBytes = &kDisclib},
   };

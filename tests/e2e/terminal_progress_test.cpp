@@ -1,14 +1,19 @@
 // The progress line of a long run on a terminal, end to end on a pseudo-terminal: drawn once the
 // run has lasted a second, never wrapping, stepped around by the messages and the results,
-// removed at the end and by Ctrl+C; never written where standard error is not a terminal, nor
-// with --no-progress. A run lasts as long as the test likes by a lease on one catalogue file,
-// which the program waits on until the test lets go.
+// removed at the end and by Ctrl+C, which never waits for a terminal whose output is stopped;
+// never written where standard error is not a terminal, nor with --no-progress. A run lasts as long
+// as the test likes by a lease on one catalogue file, which the program waits on until the test
+// lets go.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -192,6 +197,66 @@ TEST_F(TerminalProgress, CtrlCErasesTheLineAndKeepsTheEarlierImportFile) {
   EXPECT_EQ(run.status, 128 + SIGINT);
   EXPECT_FALSE(progressLines(run.terminal).empty());
   EXPECT_EQ(terminalScreen(run.terminal, 80), Lines{}) << run.terminal;
+  EXPECT_EQ(directoryEntries(), (Lines{"a.sorv", "b.sorv", "import_cdcat.txt"}));
+  EXPECT_TRUE(readFile("import_cdcat.txt") == kEarlierImport);
+}
+
+// Stops or resumes the output of the terminal whose keyboard is `keyboard`, as Ctrl+S and Ctrl+Q
+// do, but at once and for good: a stop by tcflow() holds until tcflow() ends it.
+bool setTerminalOutput(int keyboard, int action) {
+  char path[128];
+  if (::ptsname_r(keyboard, path, sizeof path) != 0) return false;
+  const int terminal = ::open(path, O_RDWR | O_NOCTTY);
+  if (terminal < 0) return false;
+  const bool done = ::tcflow(terminal, action) == 0;
+  ::close(terminal);
+  return done;
+}
+
+// Long enough for any machine to end a process; only a program that waits for the terminal
+// meets it.
+constexpr auto kNoWaitExpected = std::chrono::seconds(30);
+
+TEST_F(TerminalProgress, EndingSignalWhileTheOutputIsStoppedEndsTheProgramAtOnce) {
+  writeFile("a.sorv", convertibleLines(2));
+  writeFile("b.sorv", convertibleLines(3));
+  writeFile("import_cdcat.txt", kEarlierImport);
+  LeaseHolder holder("b.sorv", F_WRLCK, LeaseHolder::LetGo::kWhenTold);
+  ASSERT_EQ(holder.error(), "");
+
+  // Resumes the output should the program wait for it, so that the test ends all the same.
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool runEnded = false;
+  bool resumed = false;
+  std::thread watchdog;
+  TerminalOptions terminal;
+  bool stopped = false;
+  terminal.onOutput = [&](const std::string& shown, int keyboard) {
+    if (stopped || progressLines(shown).empty()) return;
+    stopped = setTerminalOutput(keyboard, TCOOFF);
+    ASSERT_TRUE(stopped);
+    watchdog = std::thread([&, keyboard] {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (ended.wait_for(lock, kNoWaitExpected, [&] { return runEnded; })) return;
+      resumed = setTerminalOutput(keyboard, TCOON);
+    });
+    // As Ctrl+C sends it, to the terminal's foreground process group; typed, it would also
+    // resume the output.
+    EXPECT_EQ(::kill(-::tcgetpgrp(keyboard), SIGINT), 0);
+  };
+  const ProgramRun run = runConverter({"--cdcat"}, {.terminal = terminal});
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    runEnded = true;
+  }
+  ended.notify_all();
+  if (watchdog.joinable()) watchdog.join();
+  (void)holder.letGo();
+
+  ASSERT_TRUE(stopped) << "no progress line was drawn";
+  EXPECT_FALSE(resumed) << "the program waited for the terminal's output to resume";
+  EXPECT_EQ(run.status, 128 + SIGINT);
   EXPECT_EQ(directoryEntries(), (Lines{"a.sorv", "b.sorv", "import_cdcat.txt"}));
   EXPECT_TRUE(readFile("import_cdcat.txt") == kEarlierImport);
 }

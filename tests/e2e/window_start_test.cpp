@@ -133,10 +133,16 @@ TEST(WindowStart, WithoutTheWindowProgramSaysWhereItLookedAndEndsWithStatusTwo) 
   const ProgramRun run = runConverter({"."}, {.environment = {"DISPLAY=:999"}, .launcher = alone});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
+  // Beside it, in the installed place next to it, and in the one it was built for, all three
+  // by absolute paths.
   EXPECT_TRUE(run.err.starts_with("sorvelin-converter: cannot start the window program \"/"))
       << run.err;
-  EXPECT_TRUE(run.err.ends_with(
-      "/../libexec/sorvelin-converter/sorvelin-converter-window\": No such file or directory\n"))
+  EXPECT_NE(run.err.find("/../libexec/sorvelin-converter/sorvelin-converter-window\" or \"/"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(
+      run.err.ends_with("/libexec/sorvelin-converter/sorvelin-converter-window\": No "
+                        "such file or directory\n"))
       << run.err;
   // The command line needs no window program.
   const ProgramRun search = runConverter({"--search", "x"}, {.launcher = alone});
