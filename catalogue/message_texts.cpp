@@ -55,4 +55,8 @@ std::string cannotFinishImportText(std::string_view name, int errnum) {
   return cannotWriteImportText(name, errnum) + " (the file may be incomplete)";
 }
 
+std::string cannotReadFolderText(const QuotedName& name, int errnum) {
+  return fileProblemText("Cannot read folder", name, "", systemErrorText(errnum));
+}
+
 }  // namespace sorvelin

@@ -35,5 +35,7 @@ std::string cannotWriteImportText(std::string_view name, int errnum);
 std::string cannotFinishImportText(std::string_view name, int errnum);
 // The reason a catalogue file that is also where the search results go is not read.
 inline constexpr std::string_view kInputIsOutputText = "input file is also the output";
+// Cannot read folder <name>: <reason>, for a folder whose catalogue files cannot be listed.
+std::string cannotReadFolderText(const QuotedName& name, int errnum);
 
 }  // namespace sorvelin

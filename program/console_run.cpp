@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
 #include "console_message_box.h"
@@ -10,6 +12,7 @@
 #include "exit_status.h"
 #include "fixed_search_text.h"
 #include "line_search.h"
+#include "message_texts.h"
 #include "missing_character_text.h"
 #include "name_catalogue_list.h"
 #include "output_result_list.h"
@@ -36,11 +39,18 @@ std::optional<std::string> encodedSearchText(const CommandLine& line, const Code
 
 }  // namespace
 
-int runConsoleTask(const CommandLine& line, const CodePage& page) {
+int runConsoleTask(const CommandLine& line, const CodePage& page, const std::string& folder) {
   // The same list as the window's.
-  NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey));
+  CatalogueFolder catalogues = listCatalogueFiles(".", caseFoldedNameKey);
   TerminalProgress progress(STDERR_FILENO, line.showProgress);
   ConsoleMessageBox messages(&progress);
+  if (catalogues.errnum != 0) {
+    // An empty list would convert to an empty import file, or search nothing, as a success.
+    messages.error(cannotReadFolderText(messages.quotedName(folder), catalogues.errnum));
+    messages.flush();
+    return kExitFailure;
+  }
+  NameCatalogueList list(std::move(catalogues.names));
   WalkOptions options;
   options.progress = progress.walkProgress();
   int outputError = 0;
