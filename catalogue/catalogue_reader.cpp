@@ -12,11 +12,15 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "file_source.h"
+#include "folder_of.h"
 #include "line_scan_kernels.h"
+#include "message_texts.h"
 #include "regular_file.h"
+#include "write_all.h"
 
 namespace sorvelin {
 
@@ -55,9 +59,62 @@ CatalogueReader::CatalogueReader(UniqueFd fd, std::size_t blockSize, std::size_t
 
 CatalogueReader::~CatalogueReader() = default;
 
+namespace {
+
+// Whether this process may follow a symbolic link owned by `linkOwner` to a file owned by
+// `targetOwner`: the user made the link, or the file's owner did, so that nobody leads the
+// user's reading to a file of a third.
+bool mayFollowLink(uid_t linkOwner, uid_t targetOwner) {
+  return linkOwner == ::geteuid() || linkOwner == targetOwner;
+}
+
+// What the symbolic link open as `link` (O_PATH) points to; false with `errnum` set when it
+// cannot be read.
+bool readLinkTarget(int link, std::string& target, int& errnum) {
+  std::string bytes(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlinkat(link, "", bytes.data(), bytes.size());
+    if (n < 0) {
+      errnum = errno;
+      return false;
+    }
+    if (std::size_t(n) < bytes.size()) {
+      bytes.resize(std::size_t(n));
+      target = std::move(bytes);
+      return true;
+    }
+    bytes.resize(2 * bytes.size());
+  }
+}
+
+}  // namespace
+
 UniqueFd CatalogueReader::open(const std::string& name, int& errnum) {
+  // The entry itself, a link not followed, so that what is checked below is what is opened.
+  const UniqueFd entry(
+      retryInterrupted([&] { return ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+  struct stat entryStat;
+  if (!entry || ::fstat(entry.get(), &entryStat) != 0) {
+    errnum = errno;
+    return UniqueFd();
+  }
   struct stat st;
-  return openRegularFile(name, O_RDONLY, st, errnum);
+  // A link put in the file's place meanwhile is refused (ELOOP), never followed unchecked.
+  if (!S_ISLNK(entryStat.st_mode))
+    return openRegularFile(name, O_RDONLY, st, errnum, LastLink::kRefuse);
+  // The target of the link looked at, not of one put in its place since; relative to the
+  // link's folder.
+  std::string target;
+  if (!readLinkTarget(entry.get(), target, errnum)) return UniqueFd();
+  if (!target.starts_with('/') && name.find('/') != std::string::npos)
+    target = folderOf(name) + "/" + target;
+  UniqueFd fd = openRegularFile(target, O_RDONLY, st, errnum);
+  // The owner of the file opened, whatever the name leads to by now.
+  if (fd && !mayFollowLink(entryStat.st_uid, st.st_uid)) {
+    errnum = kLinkNotFollowed;
+    return UniqueFd();
+  }
+  return fd;
 }
 
 void CatalogueReader::compact() {

@@ -33,6 +33,11 @@ std::string conversionResultText(std::uint64_t unconverted) {
 }
 
 std::string cannotReadCatalogueText(const QuotedName& name, int errnum) {
+  if (errnum == kLinkNotFollowed) {
+    return cannotReadCatalogueText(name, 0,
+                                   "Symbolic link not followed: it belongs to neither the user "
+                                   "running the program nor the owner of what it points to");
+  }
   return cannotReadCatalogueText(name, 0, systemErrorText(errnum));
 }
 
