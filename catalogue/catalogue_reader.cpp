@@ -1,16 +1,13 @@
 #include "catalogue_reader.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -18,29 +15,14 @@
 #include "file_source.h"
 #include "folder_of.h"
 #include "line_scan_kernels.h"
+#include "memory_limits.h"
 #include "message_texts.h"
 #include "regular_file.h"
 #include "write_all.h"
 
 namespace sorvelin {
 
-std::size_t machineMaxLineBytes() {
-  const auto pageSize = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-  std::uint64_t limit = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * pageSize / 4;
-  rlimit addressSpace{};
-  if (::getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY) {
-    unsigned long long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    const std::uint64_t used = pages * pageSize;
-    const std::uint64_t left = addressSpace.rlim_cur > used ? addressSpace.rlim_cur - used : 0;
-    limit = std::min(limit, left / 2);
-  }
-  return static_cast<std::size_t>(
-      std::min<std::uint64_t>(limit, std::numeric_limits<std::size_t>::max() / 2));
-}
+std::size_t machineMaxLineBytes() { return maxLineBytesWithin(processMemoryBounds()); }
 
 CatalogueReader::CatalogueReader(std::unique_ptr<ByteSource> source, std::size_t blockSize,
                                  std::size_t maxLineBytes)

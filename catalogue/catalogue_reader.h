@@ -12,8 +12,9 @@
 
 namespace sorvelin {
 
-// The longest catalogue line this machine is asked to hold: a quarter of its physical memory,
-// or half of what an address-space limit leaves, whichever is less.
+// The longest catalogue line this process is asked to hold: a quarter of the least of the
+// machine's memory, its control groups' limit and what its address-space limit leaves (see
+// maxLineBytesWithin).
 std::size_t machineMaxLineBytes();
 
 // Reads one catalogue from its byte source and hands it out as runs of whole lines of about a

@@ -272,7 +272,7 @@ TEST(CatalogueReader, LinesHandedOutCountsALastLineWithoutLineEnd) {
   EXPECT_EQ(reader.linesHandedOut(), 4u);
 }
 
-TEST(CatalogueReader, MachineLimitIsAQuarterOfMemoryOrHalfWhatAnAddressLimitLeaves) {
+TEST(CatalogueReader, MachineLimitIsAQuarterOfMemoryOrOfWhatAnAddressLimitLeaves) {
   const std::uint64_t memory =
       std::uint64_t(::sysconf(_SC_PHYS_PAGES)) * std::uint64_t(::sysconf(_SC_PAGESIZE));
   EXPECT_LE(machineMaxLineBytes(), memory / 4);
@@ -288,7 +288,7 @@ TEST(CatalogueReader, MachineLimitIsAQuarterOfMemoryOrHalfWhatAnAddressLimitLeav
     const rlimit limit{pages * ::sysconf(_SC_PAGESIZE) + (512u << 20), RLIM_INFINITY};
     const bool limited = read && ::setrlimit(RLIMIT_AS, &limit) == 0;
     const std::size_t max = machineMaxLineBytes();
-    ::_exit(limited && max <= (256u << 20) && max > (200u << 20) ? 0 : 1);
+    ::_exit(limited && max <= (128u << 20) && max > (100u << 20) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
