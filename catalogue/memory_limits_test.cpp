@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "usable_processors.h"
+
 namespace sorvelin {
 namespace {
 
@@ -95,6 +97,33 @@ TEST(MemoryLimits, ControlGroupLimitIsTheLeastOfTheGroupAndThoseAboveIt) {
       return file->second;
     };
     EXPECT_EQ(cgroupMemoryLimit(c.cgroups, read), c.limit);
+  }
+}
+
+// Threads that would not fit in the address space are not started: the work then runs on
+// fewer, or on the calling thread alone.
+TEST(MemoryLimits, ThreadsAreAsManyAsHalfOfTheAddressSpaceLeftHolds) {
+  struct Case {
+    const char* what;
+    int wanted;
+    std::optional<std::uint64_t> addressSpace;
+    std::uint64_t used;
+    int threads;
+  };
+  // 24 MiB for them all, 16 MiB more for each.
+  const Case cases[] = {
+      {"no limit", 4, std::nullopt, 0, 4},
+      {"room for all", 4, 400 * kMiB, 100 * kMiB, 4},
+      {"room for two", 4, 250 * kMiB, 130 * kMiB, 2},
+      {"room for one only", 4, 200 * kMiB, 120 * kMiB, 1},
+      {"no room for one", 4, 150 * kMiB, 80 * kMiB, 0},
+      {"more used than the limit", 4, 100 * kMiB, 200 * kMiB, 0},
+      {"none wanted", 0, 4 * kGiB, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MemoryBounds bounds{16 * kGiB, std::nullopt, c.addressSpace, c.used};
+    EXPECT_EQ(threadsWithin(c.wanted, 24 * kMiB, 16 * kMiB, bounds), c.threads);
   }
 }
 
