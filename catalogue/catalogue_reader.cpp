@@ -21,26 +21,6 @@
 #include "write_all.h"
 
 namespace sorvelin {
-
-std::size_t machineMaxLineBytes() { return maxLineBytesWithin(processMemoryBounds()); }
-
-CatalogueReader::CatalogueReader(std::unique_ptr<ByteSource> source, std::size_t blockSize,
-                                 std::size_t maxLineBytes)
-    : source_(std::move(source)),
-      blockSize_(std::max<std::size_t>(blockSize, 1)),
-      maxLineBytes_(maxLineBytes),
-      readOffset_(source_->startOffset()) {
-  if (source_->sized() && source_->size(largestSize_)) {
-    sized_ = true;
-    sizeAtStart_ = largestSize_;
-  }
-}
-
-CatalogueReader::CatalogueReader(UniqueFd fd, std::size_t blockSize, std::size_t maxLineBytes)
-    : CatalogueReader(std::make_unique<FileSource>(std::move(fd)), blockSize, maxLineBytes) {}
-
-CatalogueReader::~CatalogueReader() = default;
-
 namespace {
 
 // Whether this process may follow a symbolic link owned by `linkOwner` to a file owned by
@@ -70,6 +50,25 @@ bool readLinkTarget(int link, std::string& target, int& errnum) {
 }
 
 }  // namespace
+
+std::size_t machineMaxLineBytes() { return maxLineBytesWithin(processMemoryBounds()); }
+
+CatalogueReader::CatalogueReader(std::unique_ptr<ByteSource> source, std::size_t blockSize,
+                                 std::size_t maxLineBytes)
+    : source_(std::move(source)),
+      blockSize_(std::max<std::size_t>(blockSize, 1)),
+      maxLineBytes_(maxLineBytes),
+      readOffset_(source_->startOffset()) {
+  if (source_->sized() && source_->size(largestSize_)) {
+    sized_ = true;
+    sizeAtStart_ = largestSize_;
+  }
+}
+
+CatalogueReader::CatalogueReader(UniqueFd fd, std::size_t blockSize, std::size_t maxLineBytes)
+    : CatalogueReader(std::make_unique<FileSource>(std::move(fd)), blockSize, maxLineBytes) {}
+
+CatalogueReader::~CatalogueReader() = default;
 
 UniqueFd CatalogueReader::open(const std::string& name, int& errnum) {
   // The entry itself, a link not followed, so that what is checked below is what is opened.
