@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
 
   // What the core finds, and how fast, with nothing kept, over the files the window lists.
-  NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey));
+  NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey).names);
   ConsoleMessageBox messages;
   const FixedSearchText searchText(text);
   ResultCounter counted;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 namespace sorvelin {
@@ -42,27 +43,39 @@ std::string asciiFoldedKey(const std::string& name) {
   return key;
 }
 
-std::vector<std::string> listCatalogueFiles(const char* directory, const CatalogueNameKey& key) {
-  std::vector<Entry> entries;
-  if (DIR* dir = ::opendir(directory)) {
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-      std::string name(entry->d_name);
-      if (!isCatalogueFileName(name) || !isRegularFile(dirFd, *entry)) continue;
-      std::string nameKey = key(name);
-      entries.push_back({std::move(nameKey), std::move(name)});
-    }
-    ::closedir(dir);
+CatalogueFolder listCatalogueFiles(const char* directory, const CatalogueNameKey& key,
+                                   const ReadFolderEntry& readEntry) {
+  CatalogueFolder folder;
+  DIR* const dir = ::opendir(directory);
+  if (!dir) {
+    folder.errnum = errno;
+    return folder;
   }
+  const int dirFd = ::dirfd(dir);
+  std::vector<Entry> entries;
+  for (;;) {
+    // readdir() leaves errno as it was at the end of the folder and sets it on a failure.
+    errno = 0;
+    const dirent* const entry = readEntry(dir);
+    if (!entry) {
+      folder.errnum = errno;
+      break;
+    }
+    std::string name(entry->d_name);
+    if (!isCatalogueFileName(name) || !isRegularFile(dirFd, *entry)) continue;
+    std::string nameKey = key(name);
+    entries.push_back({std::move(nameKey), std::move(name)});
+  }
+  ::closedir(dir);
+  if (folder.errnum != 0) return folder;
+
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     if (a.key != b.key) return a.key < b.key;
     return a.name < b.name;
   });
-
-  std::vector<std::string> names;
-  names.reserve(entries.size());
-  for (Entry& entry : entries) names.push_back(std::move(entry.name));
-  return names;
+  folder.names.reserve(entries.size());
+  for (Entry& entry : entries) folder.names.push_back(std::move(entry.name));
+  return folder;
 }
 
 }  // namespace sorvelin

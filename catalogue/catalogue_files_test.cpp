@@ -1,9 +1,11 @@
 #include "catalogue_files.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -27,19 +29,50 @@ TEST(ListCatalogueFiles, ListsRegularSorvFilesInKeyOrder) {
   ASSERT_EQ(::symlink("missing.data", "dangling.sorv"), 0);
   ASSERT_EQ(::symlink("directory.sorv", "dirlink.sorv"), 0);
 
-  // "A.sorv" and "a.sorv" have the same key, so their bytes decide.
-  EXPECT_EQ(listCatalogueFiles(".", asciiFoldedKey),
-            (Names{"A.sorv", "a.sorv", "b.sorv", "c.SORV", "D.Sorv", "link.sorv"}));
+  // "A.sorv" and "a.sorv" have the same key, so their bytes decide. The dangling link leaves
+  // errno set before the folder's end, which is no failure.
+  const CatalogueFolder listed = listCatalogueFiles(".", asciiFoldedKey);
+  EXPECT_EQ(listed.errnum, 0);
+  EXPECT_EQ(listed.names, (Names{"A.sorv", "a.sorv", "b.sorv", "c.SORV", "D.Sorv", "link.sorv"}));
   // The key alone orders the names: here, from the last byte of the name before the suffix.
   const CatalogueNameKey byLastLetter = [](const std::string& name) {
     return std::string(1, name[name.size() - 6]);
   };
-  EXPECT_EQ(listCatalogueFiles(".", byLastLetter),
+  EXPECT_EQ(listCatalogueFiles(".", byLastLetter).names,
             (Names{"A.sorv", "D.Sorv", "a.sorv", "b.sorv", "c.SORV", "link.sorv"}));
 }
 
-TEST(ListCatalogueFiles, UnreadableDirectoryGivesAnEmptyList) {
-  EXPECT_TRUE(listCatalogueFiles("/nonexistent/directory", asciiFoldedKey).empty());
+// A folder that cannot be opened or read to its end gives the reason and no names at all: a
+// part of the list would pass for the whole.
+TEST(ListCatalogueFiles, FolderThatCannotBeReadGivesItsErrorAndNoNames) {
+  TempWorkingDir dir;
+  for (const char* name : {"a.sorv", "b.sorv", "c.sorv", "d.sorv"}) writeFile(name, "x\r\n");
+  struct Case {
+    const char* what;
+    const char* folder;
+    int entriesBeforeFailure;  // -1: the folder's entries are read to their end
+    int errnum;
+  };
+  const Case cases[] = {
+      {"a folder that is not there", "/nonexistent/directory", -1, ENOENT},
+      {"a read that fails at once", ".", 0, EIO},
+      {"a read that fails after catalogue files were read", ".", 4, EIO},
+      {"a read that fails with another reason", ".", 2, EOVERFLOW},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int read = 0;
+    const ReadFolderEntry failing = [&](DIR* folder) -> const dirent* {
+      if (c.entriesBeforeFailure >= 0 && read++ == c.entriesBeforeFailure) {
+        errno = c.errnum;
+        return nullptr;
+      }
+      return ::readdir(folder);
+    };
+    const CatalogueFolder listed = listCatalogueFiles(c.folder, asciiFoldedKey, failing);
+    EXPECT_EQ(listed.errnum, c.errnum);
+    EXPECT_TRUE(listed.names.empty());
+  }
 }
 
 }  // namespace

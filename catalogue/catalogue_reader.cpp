@@ -1,42 +1,57 @@
 #include "catalogue_reader.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "file_source.h"
+#include "folder_of.h"
 #include "line_scan_kernels.h"
+#include "memory_limits.h"
+#include "message_texts.h"
 #include "regular_file.h"
+#include "write_all.h"
 
 namespace sorvelin {
+namespace {
 
-std::size_t machineMaxLineBytes() {
-  const auto pageSize = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-  std::uint64_t limit = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * pageSize / 4;
-  rlimit addressSpace{};
-  if (::getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY) {
-    unsigned long long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    const std::uint64_t used = pages * pageSize;
-    const std::uint64_t left = addressSpace.rlim_cur > used ? addressSpace.rlim_cur - used : 0;
-    limit = std::min(limit, left / 2);
-  }
-  return static_cast<std::size_t>(
-      std::min<std::uint64_t>(limit, std::numeric_limits<std::size_t>::max() / 2));
+// Whether this process may follow a symbolic link owned by `linkOwner` to a file owned by
+// `targetOwner`: the user made the link, or the file's owner did, so that nobody leads the
+// user's reading to a file of a third.
+bool mayFollowLink(uid_t linkOwner, uid_t targetOwner) {
+  return linkOwner == ::geteuid() || linkOwner == targetOwner;
 }
+
+// What the symbolic link open as `link` (O_PATH) points to; false with `errnum` set when it
+// cannot be read.
+bool readLinkTarget(int link, std::string& target, int& errnum) {
+  std::string bytes(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlinkat(link, "", bytes.data(), bytes.size());
+    if (n < 0) {
+      errnum = errno;
+      return false;
+    }
+    if (std::size_t(n) < bytes.size()) {
+      bytes.resize(std::size_t(n));
+      target = std::move(bytes);
+      return true;
+    }
+    bytes.resize(2 * bytes.size());
+  }
+}
+
+}  // namespace
+
+std::size_t machineMaxLineBytes() { return maxLineBytesWithin(processMemoryBounds()); }
 
 CatalogueReader::CatalogueReader(std::unique_ptr<ByteSource> source, std::size_t blockSize,
                                  std::size_t maxLineBytes)
@@ -56,8 +71,31 @@ CatalogueReader::CatalogueReader(UniqueFd fd, std::size_t blockSize, std::size_t
 CatalogueReader::~CatalogueReader() = default;
 
 UniqueFd CatalogueReader::open(const std::string& name, int& errnum) {
+  // The entry itself, a link not followed, so that what is checked below is what is opened.
+  const UniqueFd entry(
+      retryInterrupted([&] { return ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+  struct stat entryStat;
+  if (!entry || ::fstat(entry.get(), &entryStat) != 0) {
+    errnum = errno;
+    return UniqueFd();
+  }
   struct stat st;
-  return openRegularFile(name, O_RDONLY, st, errnum);
+  // A link put in the file's place meanwhile is refused (ELOOP), never followed unchecked.
+  if (!S_ISLNK(entryStat.st_mode))
+    return openRegularFile(name, O_RDONLY, st, errnum, LastLink::kRefuse);
+  // The target of the link looked at, not of one put in its place since; relative to the
+  // link's folder.
+  std::string target;
+  if (!readLinkTarget(entry.get(), target, errnum)) return UniqueFd();
+  if (!target.starts_with('/') && name.find('/') != std::string::npos)
+    target = folderOf(name) + "/" + target;
+  UniqueFd fd = openRegularFile(target, O_RDONLY, st, errnum);
+  // The owner of the file opened, whatever the name leads to by now.
+  if (fd && !mayFollowLink(entryStat.st_uid, st.st_uid)) {
+    errnum = kLinkNotFollowed;
+    return UniqueFd();
+  }
+  return fd;
 }
 
 void CatalogueReader::compact() {

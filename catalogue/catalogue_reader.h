@@ -12,8 +12,9 @@
 
 namespace sorvelin {
 
-// The longest catalogue line this machine is asked to hold: a quarter of its physical memory,
-// or half of what an address-space limit leaves, whichever is less.
+// The longest catalogue line this process is asked to hold: a quarter of the least of the
+// machine's memory, its control groups' limit and what its address-space limit leaves (see
+// maxLineBytesWithin).
 std::size_t machineMaxLineBytes();
 
 // Reads one catalogue from its byte source and hands it out as runs of whole lines of about a
@@ -38,8 +39,10 @@ class CatalogueReader {
   ~CatalogueReader();
 
   // Opens the catalogue file `name` (relative names resolve against the working directory),
-  // waiting while another program's lease on it is broken. Returns an invalid descriptor and
-  // sets `errnum` when it cannot be opened or is not a regular file.
+  // waiting while another program's lease on it is broken. A symbolic link under the name is
+  // followed only when it belongs to the user running the program or to the owner of the file
+  // it leads to. Returns an invalid descriptor and sets `errnum` when it cannot be opened or is
+  // not a regular file, kLinkNotFollowed for a link that is not followed.
   static UniqueFd open(const std::string& name, int& errnum);
 
   // Sets `chunk` to the next run of whole lines, each followed by its line end, except that

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "line_chunk.h"
@@ -177,14 +178,49 @@ TEST(CatalogueReader, LineLongerThanManyBlocksComesThroughWhole) {
             (std::vector<std::string>{"short", longLine, "after", "last"}));
 }
 
-TEST(CatalogueReader, OpenRefusesDirectoriesAndMissingFiles) {
+// Links of the user's own are followed, as the system follows them, from the link's folder.
+TEST(CatalogueReader, OpenTakesRegularFilesAndOwnLinksToThemOnly) {
   TempWorkingDir dir;
+  writeFile("c.sorv", "regular\r\n");
+  writeFile("t.data", "target\r\n");
   ASSERT_EQ(::mkdir("d.sorv", 0755), 0);
-  int errnum = 0;
-  EXPECT_FALSE(CatalogueReader::open("d.sorv", errnum));
-  EXPECT_EQ(errnum, EISDIR);
-  EXPECT_FALSE(CatalogueReader::open("missing.sorv", errnum));
-  EXPECT_EQ(errnum, ENOENT);
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  writeFile("sub/t.data", "in sub\r\n");
+  ASSERT_EQ(::mkfifo("f.sorv", 0644), 0);
+  const std::pair<std::string, const char*> links[] = {{"t.data", "link.sorv"},
+                                                       {"t.data", "sub/link.sorv"},
+                                                       {dir.path() + "/t.data", "abs.sorv"},
+                                                       {"link.sorv", "chain.sorv"},
+                                                       {"missing", "dangling.sorv"},
+                                                       {"d.sorv", "dirlink.sorv"},
+                                                       {"f.sorv", "fifolink.sorv"}};
+  for (const auto& [target, name] : links) ASSERT_EQ(::symlink(target.c_str(), name), 0) << name;
+  struct Case {
+    const char* name;
+    int errnum;         // 0: opened
+    const char* lines;  // what it then holds
+  };
+  const Case cases[] = {
+      {"c.sorv", 0, "regular"},           {"link.sorv", 0, "target"},
+      {"sub/link.sorv", 0, "in sub"},     {"abs.sorv", 0, "target"},
+      {"chain.sorv", 0, "target"},        {"d.sorv", EISDIR, nullptr},
+      {"missing.sorv", ENOENT, nullptr},  {"f.sorv", EINVAL, nullptr},
+      {"dangling.sorv", ENOENT, nullptr}, {"dirlink.sorv", EISDIR, nullptr},
+      {"fifolink.sorv", EINVAL, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int errnum = 0;
+    UniqueFd fd = CatalogueReader::open(c.name, errnum);
+    if (c.errnum != 0) {
+      EXPECT_FALSE(fd);
+      EXPECT_EQ(errnum, c.errnum);
+      continue;
+    }
+    ASSERT_TRUE(fd) << "errno " << errnum;
+    CatalogueReader reader(std::move(fd));
+    EXPECT_EQ(readAll(reader), std::vector<std::string>{c.lines});
+  }
 }
 
 TEST(CatalogueReader, LineLongerThanTheLimitEndsTheFileAfterTheLinesBeforeIt) {
@@ -236,7 +272,7 @@ TEST(CatalogueReader, LinesHandedOutCountsALastLineWithoutLineEnd) {
   EXPECT_EQ(reader.linesHandedOut(), 4u);
 }
 
-TEST(CatalogueReader, MachineLimitIsAQuarterOfMemoryOrHalfWhatAnAddressLimitLeaves) {
+TEST(CatalogueReader, MachineLimitIsAQuarterOfMemoryOrOfWhatAnAddressLimitLeaves) {
   const std::uint64_t memory =
       std::uint64_t(::sysconf(_SC_PHYS_PAGES)) * std::uint64_t(::sysconf(_SC_PAGESIZE));
   EXPECT_LE(machineMaxLineBytes(), memory / 4);
@@ -252,7 +288,7 @@ TEST(CatalogueReader, MachineLimitIsAQuarterOfMemoryOrHalfWhatAnAddressLimitLeav
     const rlimit limit{pages * ::sysconf(_SC_PAGESIZE) + (512u << 20), RLIM_INFINITY};
     const bool limited = read && ::setrlimit(RLIMIT_AS, &limit) == 0;
     const std::size_t max = machineMaxLineBytes();
-    ::_exit(limited && max <= (256u << 20) && max > (200u << 20) ? 0 : 1);
+    ::_exit(limited && max <= (128u << 20) && max > (100u << 20) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);

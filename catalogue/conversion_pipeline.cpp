@@ -1,5 +1,6 @@
 #include "conversion_pipeline.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -20,6 +21,18 @@ sigset_t asynchronousSignals() {
   return set;
 }
 
+// Has every thread allocate from the malloc arenas the process has. A thread of its own would
+// otherwise get an arena of its own on its first allocation, each reserving 64 MiB of address
+// space however little it holds: under an address-space limit (ulimit -v) that the conversion
+// fits in on one thread, the workers' arenas could take the room its runs need. The threads
+// allocate next to nothing once their runs have grown, so sharing costs them no time.
+void shareMallocArenas() {
+#ifdef M_ARENA_MAX
+  static const bool shared = (::mallopt(M_ARENA_MAX, 1), true);
+  (void)shared;
+#endif
+}
+
 }  // namespace
 
 ConversionPipeline::ConversionPipeline(const ImportFormat& format, ImportFile& file, int workers,
@@ -38,6 +51,7 @@ bool ConversionPipeline::start() {
   // conversion on one thread takes it: its handler removes the temporary file while nothing
   // else writes to it. The threads start with every such signal blocked; the writer unblocks
   // them, and the calling thread keeps them blocked until stop().
+  shareMallocArenas();
   const sigset_t blocked = asynchronousSignals();
   ::pthread_sigmask(SIG_BLOCK, &blocked, &callerSignals_);
   signalsBlocked_ = true;

@@ -18,10 +18,15 @@ namespace {
 constexpr int kMostWorkers = 4;
 
 // How many threads beside the calling one convert runs: one processor is left to the reading,
-// the writing and the telling.
+// the writing and the telling, and under an address-space limit no more than it has room for.
 int workersFor(const WalkOptions& options) {
   if (options.conversionWorkers >= 0) return options.conversionWorkers;
-  return std::clamp(usableProcessors() - 1, 0, kMostWorkers);
+  // A run holds up to two blocks of lines and about as many converted bytes; the writer and
+  // the two runs beyond the workers' come with the first worker.
+  const std::uint64_t run = 4 * std::uint64_t(options.parallelBlockSize);
+  const std::uint64_t stack = threadStackBytes();
+  return threadsWithin(std::clamp(usableProcessors() - 1, 0, kMostWorkers), stack + 2 * run,
+                       stack + run, processMemoryBounds());
 }
 
 // What a conversion tells of the runs it has converted, in walk order, on the calling thread.

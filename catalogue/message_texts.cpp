@@ -33,6 +33,11 @@ std::string conversionResultText(std::uint64_t unconverted) {
 }
 
 std::string cannotReadCatalogueText(const QuotedName& name, int errnum) {
+  if (errnum == kLinkNotFollowed) {
+    return cannotReadCatalogueText(name, 0,
+                                   "Symbolic link not followed: it belongs to neither the user "
+                                   "running the program nor the owner of what it points to");
+  }
   return cannotReadCatalogueText(name, 0, systemErrorText(errnum));
 }
 
@@ -61,6 +66,10 @@ std::string cannotWriteTemporaryFolderText(const QuotedName& folder, int errnum)
 
 std::string cannotFinishImportText(std::string_view name, int errnum) {
   return cannotWriteImportText(name, errnum) + " (the file may be incomplete)";
+}
+
+std::string cannotReadFolderText(const QuotedName& name, int errnum) {
+  return fileProblemText("Cannot read folder", name, "", systemErrorText(errnum));
 }
 
 }  // namespace sorvelin

@@ -20,7 +20,13 @@ QuotedName doubleQuoted(std::string_view name);
 
 // " <count> Entry not converted".
 std::string conversionResultText(std::uint64_t unconverted);
-// Cannot read catalogue file <name>: <reason>
+// An errnum of the program's own beside the system's errno values: a catalogue file that is a
+// symbolic link whose owner is neither the user running the program nor the owner of the file it
+// leads to, and which is not followed, as the kernel's fs.protected_symlinks would not.
+inline constexpr int kLinkNotFollowed = -1;
+
+// Cannot read catalogue file <name>: <reason>, the reason of `errnum` (an errno, or
+// kLinkNotFollowed).
 std::string cannotReadCatalogueText(const QuotedName& name, int errnum);
 // Cannot read catalogue file <name> after line <linesRead>: <reason>, the place left out when
 // no line was read.
@@ -43,5 +49,7 @@ std::string cannotWriteTemporaryFolderText(const QuotedName& folder, int errnum)
 std::string cannotFinishImportText(std::string_view name, int errnum);
 // The reason a catalogue file that is also where the search results go is not read.
 inline constexpr std::string_view kInputIsOutputText = "input file is also the output";
+// Cannot read folder <name>: <reason>, for a folder whose catalogue files cannot be listed.
+std::string cannotReadFolderText(const QuotedName& name, int errnum);
 
 }  // namespace sorvelin

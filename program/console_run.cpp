@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <utility>
 
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
@@ -12,6 +13,7 @@
 #include "exit_status.h"
 #include "fixed_search_text.h"
 #include "line_search.h"
+#include "message_texts.h"
 #include "missing_character_text.h"
 #include "name_catalogue_list.h"
 #include "output_result_list.h"
@@ -54,7 +56,7 @@ std::string outOfMemoryText(const CommandLine& line, const std::string& reading)
 
 }  // namespace
 
-int runConsoleTask(const CommandLine& line, const CodePage& page) {
+int runConsoleTask(const CommandLine& line, const CodePage& page, const std::string& folder) {
   TerminalProgress progress(STDERR_FILENO, line.showProgress);
   ConsoleMessageBox messages(&progress);
   WalkOptions options;
@@ -63,7 +65,14 @@ int runConsoleTask(const CommandLine& line, const CodePage& page) {
   bool importFileWritten = false;
   try {
     // The same list as the window's.
-    NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey));
+    CatalogueFolder catalogues = listCatalogueFiles(".", caseFoldedNameKey);
+    if (catalogues.errnum != 0) {
+      // An empty list would convert to an empty import file, or search nothing, as a success.
+      messages.error(cannotReadFolderText(messages.quotedName(folder), catalogues.errnum));
+      messages.flush();
+      return kExitFailure;
+    }
+    NameCatalogueList list(std::move(catalogues.names));
     switch (line.task) {
       case Task::kConvert: {
         const WalkEnd end = runConversion(list, messages, line.importFormat->format, options);

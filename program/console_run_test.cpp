@@ -79,7 +79,7 @@ void ConsoleRunTest::outOfMemoryNamesTheOperationAndTheImportFile() {
   int status = -1;
   try {
     status = withStandardErrorIn(
-        errors, [&] { return sorvelin::runConsoleTask(line, sorvelin::CodePage::system()); });
+        errors, [&] { return sorvelin::runConsoleTask(line, sorvelin::CodePage::system(), "."); });
   } catch (const std::bad_alloc&) {
     QFAIL("the failed allocation escaped the task");
   }

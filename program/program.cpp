@@ -82,6 +82,8 @@ int runProgram(int& argc, char** argv, WindowStart startWindow) {
   if (line->task == Task::kVersion) return printText(versionText());
   if (line->task == Task::kCodePageHelp) return printText(codePageHelpText());
 
+  // The folder as the messages name it: as given, or "." for the one the program started in.
+  const std::string folder = line->folder ? startFolderOf(*line->folder) : ".";
   // Before any window, so that the window, the catalogue list and the import files all work
   // in the folder as if the program had been started there.
   if (line->folder && !enterStartFolder(*line->folder, error)) {
@@ -95,7 +97,7 @@ int runProgram(int& argc, char** argv, WindowStart startWindow) {
       choosesCodePage ? chooseCatalogueCodePage(line->codePage) : CodePageChoice{};
   if (line->task != Task::kWindow) {
     if (!acceptCodePage(*line, codePage)) return kExitFailure;
-    return runConsoleTask(*line, codePage.page);
+    return runConsoleTask(*line, codePage.page, folder);
   }
   const std::string places = windowPlaces(*line);
   if (places.empty()) {

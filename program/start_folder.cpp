@@ -11,11 +11,15 @@
 
 namespace sorvelin {
 
-bool enterStartFolder(const std::string& path, std::string& error) {
+std::string startFolderOf(const std::string& path) {
   struct stat st;
   // A path that cannot be looked up is tried as it is, so that chdir() gives the reason.
   const bool isFile = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-  const std::string folder = isFile ? folderOf(path) : path;
+  return isFile ? folderOf(path) : path;
+}
+
+bool enterStartFolder(const std::string& path, std::string& error) {
+  const std::string folder = startFolderOf(path);
   if (::chdir(folder.c_str()) != 0) {
     const int errnum = errno;
     error = "cannot enter folder " + quotedForTerminal(folder) + ": " + systemErrorText(errnum);

@@ -10,4 +10,8 @@ namespace sorvelin {
 // cannot be entered; the working directory is then unchanged.
 bool enterStartFolder(const std::string& path, std::string& error);
 
+// The folder that enterStartFolder() enters for `path`: `path` itself, or the folder of the file
+// it names.
+std::string startFolderOf(const std::string& path);
+
 }  // namespace sorvelin

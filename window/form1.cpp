@@ -1,6 +1,8 @@
 #include "form1.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -21,6 +23,7 @@
 #include "import_formats.h"
 #include "line_edit_search_text.h"
 #include "line_search.h"
+#include "message_texts.h"
 #include "missing_character_text.h"
 #include "qt_message_box.h"
 #include "view_catalogue_list.h"
@@ -201,8 +204,20 @@ void Form1::createControls(const CodePage& page) {
 }
 
 void Form1::fillCatalogueList() {
-  for (const std::string& name : listCatalogueFiles(".", caseFoldedNameKey))
-    catalogueNames_->append(name);
+  const CatalogueFolder folder = listCatalogueFiles(".", caseFoldedNameKey);
+  if (folder.errnum != 0) {
+    // With no list a conversion would replace the import file with an empty one and a search
+    // would find nothing, as if the folder held nothing: neither starts. The box comes up over
+    // the window, once its events run.
+    for (QPushButton* button : {searchButton_, disclibButton_, cdcatButton_})
+      button->setEnabled(false);
+    const std::string place = QFile::encodeName(QDir::currentPath()).toStdString();
+    const std::string text = cannotReadFolderText(messages_->quotedName(place), folder.errnum);
+    QMetaObject::invokeMethod(
+        this, [this, text] { messages_->error(text); }, Qt::QueuedConnection);
+    return;
+  }
+  for (const std::string& name : folder.names) catalogueNames_->append(name);
   catalogueNames_->flush();
 }
 

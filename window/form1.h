@@ -23,7 +23,8 @@ class ViewCatalogueList;
 // buttons Command2 (Disclib), Command3 (CdCat) and Command4 (About). Only the buttons start
 // anything (a click, or Space or Enter while one has the focus). The search and the
 // conversions run off the window's thread (see BackgroundRun), one at a time: while one is
-// working the four buttons take no input, and closing the window cancels it.
+// working the four buttons take no input, and closing the window cancels it. A folder whose
+// files cannot be listed is an error box at start, with Search and the conversions disabled.
 class Form1 : public QWidget {
   Q_OBJECT
   Q_PROPERTY(bool working READ isWorking NOTIFY workingChanged)

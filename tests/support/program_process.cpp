@@ -141,12 +141,15 @@ ProgramOutcome runConverterProcess(const std::vector<std::string>& arguments,
   for (const int fd : options.closedDescriptors) posix_spawn_file_actions_addclose(&actions, fd);
   if (output == Output::kClosedPipe) ::close(outPipe[0]);
 
-  // Limits are set as a user sets them, by the shell's ulimit (-f in blocks of 512 bytes).
+  // Limits are set as a user sets them, by the shell's ulimit (-f in blocks of 512 bytes, -v in
+  // KiB).
   std::string limits;
   if (options.fileSizeLimit)
     limits += "ulimit -f " + std::to_string(*options.fileSizeLimit / 512) + " && ";
   if (options.openFileLimit)
     limits += "ulimit -n " + std::to_string(*options.openFileLimit) + " && ";
+  if (options.addressSpaceLimit)
+    limits += "ulimit -v " + std::to_string(*options.addressSpaceLimit / 1024) + " && ";
   std::vector<std::string> argv = options.launcher;
   if (!limits.empty()) argv.insert(argv.end(), {"/bin/sh", "-c", limits + R"(exec "$0" "$@")"});
   argv.push_back(converter().path);

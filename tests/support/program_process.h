@@ -55,6 +55,8 @@ struct RunOptions {
   // A command that starts the program, given to it as its last arguments (as "$@").
   std::vector<std::string> launcher{};
   std::optional<TerminalOptions> terminal{};
+  // `ulimit -v` of that many bytes (rounded down to KiB).
+  std::optional<rlim_t> addressSpaceLimit{};
 };
 
 // How an attempt to run the program went.
