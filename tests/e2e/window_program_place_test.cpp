@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "sanitizers.h"
 #include "temp_dir.h"
 
 namespace sorvelin::testing {
@@ -29,6 +30,9 @@ const char kWithoutProc[] = R"(umount -l /proc && ! test -e /proc/self && exec "
 
 TEST(WindowProgramPlace, WithoutProcOnlyTheInstalledPlaceIsTriedNeverTheCurrentFolder) {
   if (::geteuid() != 0) GTEST_SKIP() << "unmounting /proc in a namespace of its own needs root";
+  // The plain build runs it; the sanitized program cannot end cleanly without /proc.
+  if (builtWithAddressSanitizer())
+    GTEST_SKIP() << "AddressSanitizer reads its options and checks for leaks through /proc";
   if (std::system(("unshare -m /bin/sh -c '" + std::string(kWithoutProc) + "' true").c_str()) != 0)
     GTEST_SKIP() << "unshare -m with /proc unmounted is not permitted here";
   TempWorkingDir dir;
