@@ -276,7 +276,8 @@ void Form1RunTest::longRunShowsFileAndShare() {
   QCOMPARE(dialog->windowTitle(), title);
   QCOMPARE(dialog->windowModality(), Qt::NonModal);
   QCOMPARE(dialog->parentWidget(), form.get());
-  QVERIFY(dialog->labelText().contains("\"b.sorv\""));
+  // Brought up to date as the run goes on to the file it waits in.
+  QTRY_VERIFY_WITH_TIMEOUT(dialog->labelText().contains("\"b.sorv\""), kDeadlineMs);
   const int share = int((kA.size() + kB1.size()) * dialog->maximum() / (kA.size() + kB.size()));
   QTRY_COMPARE_WITH_TIMEOUT(dialog->value(), share, kDeadlineMs);
   QVERIFY(dialog->findChild<QPushButton*>());  // Cancel
