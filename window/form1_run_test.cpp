@@ -174,6 +174,7 @@ class Form1RunTest : public QObject {
   void cancelAfterTheNewFileTookItsNameChangesNothing_data();
   void cancelAfterTheNewFileTookItsNameChangesNothing();
   void lineBoxesOfferNoMoreForTheRun();
+  void cancelWithABoxUpEndsTheRunAndTheBox();
   void inputMeanwhileStartsNothing();
   void barCheckBoxesComeInOrderWhileTheRunWaits();
   void runThreadBoxesComeInOrderOnTheRunsThread();
@@ -847,6 +848,46 @@ void Form1RunTest::lineBoxesOfferNoMoreForTheRun() {
   }
   for (const Box& box : boxes) QVERIFY(!box.modal);
   QCOMPARE(blocked.count(), 0);
+}
+
+// A Cancel clicked while a box of the run is up ends the run, and the box goes with it.
+void Form1RunTest::cancelWithABoxUpEndsTheRunAndTheBox() {
+  const std::string barCheck = "B1|one D:\\c|3\r\n";  // fails the Disclib bar check
+  held_ = std::make_shared<HeldCatalogues>(
+      std::map<std::string, std::string>{{"a.sorv", kA}, {"b.sorv", barCheck + kB2}});
+  held_->release(kA.size());
+  const QByteArray earlier("earlier import\r\n");
+  QVERIFY(writeFile("import_disclib.txt", earlier.toStdString()));
+  const QStringList before = folder();
+  auto form = shownForm(true, dialogAtOnce());
+  Form1Probe c(*form);
+  QVERIFY(c.found());
+
+  QTest::mouseClick(c.command2, Qt::LeftButton);
+  QProgressDialog* dialog = shownDialog(*form);
+  QVERIFY(dialog);
+  QPushButton* cancel = dialog->findChild<QPushButton*>();
+  QVERIFY(cancel);
+  // The box is up in a loop of its own: Cancel is clicked from there, once.
+  QStringList boxes;
+  QTimer look;
+  look.setInterval(5);
+  connect(&look, &QTimer::timeout, [&] {
+    QMessageBox* box = shownMessageBox();
+    if (!box || !boxes.isEmpty()) return;
+    boxes << box->text();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  look.start();
+  held_->release(barCheck.size());
+  QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), kDeadlineMs);
+  held_->releaseAll();
+  QVERIFY(waitForRunEnd(*form));
+
+  QCOMPARE(boxes, QStringList{"Komischer Fehler"});
+  QVERIFY(!shownMessageBox());
+  QCOMPARE(readFile("import_disclib.txt"), earlier);
+  QCOMPARE(folder(), before);
 }
 
 QTEST_MAIN(Form1RunTest)
