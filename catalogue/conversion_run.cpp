@@ -156,6 +156,10 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
   if (pipeline) pipeline->stop();
   // Failures are reported; the earlier import file stays, and so it does after a cancel.
   if (walked == WalkEnd::kFailed || walked == WalkEnd::kCancelled) return walked;
+  // From here the conversion finishes: a stop asked for after this point is refused, so that a
+  // new import file under the name always comes with its result, and a stop always leaves the
+  // earlier file.
+  if (options.progress && !options.progress->passPointOfNoReturn()) return WalkEnd::kCancelled;
 
   if (!importFile.commit(errnum)) {
     messages.error(failureText(importFile, format.fileName(), errnum, messages));

@@ -17,7 +17,10 @@ namespace sorvelin {
 // lines up to there are converted. When a catalogue file cannot be opened or read for want of
 // descriptors or memory, that error is the only report, and an earlier import file is left as
 // it was. A conversion whose progress is asked to stop ends with no result reported, leaving an
-// earlier import file as it was and nothing else behind. Returns how the walk ended.
+// earlier import file as it was and nothing else behind; once every catalogue file is converted
+// it passes the progress's point of no return, after which a stop is refused and the
+// conversion goes on to put its file in place and report its result. Returns how the walk
+// ended.
 WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
                       const WalkOptions& options = {});
 

@@ -75,8 +75,8 @@ TEST(WalkProgress, AStopEndsTheWalkBeforeTheNextRun) {
   CallLog log;
   FakeCatalogueList list({"a.sorv", "b.sorv"}, log);
   RecordingMessageBox messages(log);
-  MemoryCatalogues catalogues({{"a.sorv", linesHolding("a", 3 * CatalogueReader::kBlockSize)},
-                               {"b.sorv", "three"}});
+  MemoryCatalogues catalogues(
+      {{"a.sorv", linesHolding("a", 3 * CatalogueReader::kBlockSize)}, {"b.sorv", "three"}});
   WalkProgress progress;
   int runs = 0;
   const WalkEnd end = walkCatalogueChunks(
@@ -98,7 +98,8 @@ TEST(WalkProgress, AStopEndsTheWalkBeforeTheNextRun) {
 TEST(WalkProgress, ACancelledConversionKeepsTheEarlierImportFile) {
   testing::TempWorkingDir dir;
   // The first line fails the bar check, so its box comes before the first run is done.
-  testing::writeFile("a.sorv", "d|l C:\\x\r\n" + linesHolding("a", 3 * CatalogueReader::kBlockSize));
+  testing::writeFile("a.sorv",
+                     "d|l C:\\x\r\n" + linesHolding("a", 3 * CatalogueReader::kBlockSize));
   testing::writeFile("import_disclib.txt", "earlier");
   CallLog log;
   FakeCatalogueList list({"a.sorv"}, log);
@@ -111,6 +112,81 @@ TEST(WalkProgress, ACancelledConversionKeepsTheEarlierImportFile) {
   EXPECT_EQ(testing::readFile("import_disclib.txt"), "earlier");
   EXPECT_EQ(testing::directoryEntries(),
             (std::vector<std::string>{"a.sorv", "import_disclib.txt"}));
+}
+
+// A list that asks the walk to stop once it has been walked to its end: when the walk looks
+// for an entry after the selected last one.
+class StoppingAtTheEndList : public FakeCatalogueList {
+ public:
+  StoppingAtTheEndList(std::vector<std::string> names, CallLog& log, WalkProgress& progress)
+      : FakeCatalogueList(std::move(names), log), progress_(progress) {}
+  int count() const override {
+    const int entries = FakeCatalogueList::count();
+    if (selected() == entries - 1) progress_.requestStop();
+    return entries;
+  }
+
+ private:
+  WalkProgress& progress_;
+};
+
+// A message box that asks for a stop as the result is shown, and notes whether it was taken.
+class StoppingAtTheResultBox : public RecordingMessageBox {
+ public:
+  StoppingAtTheResultBox(CallLog& log, WalkProgress& progress)
+      : RecordingMessageBox(log), progress_(progress) {}
+  void information(std::string_view text, std::string_view title) override {
+    stopTaken = progress_.requestStop();
+    RecordingMessageBox::information(text, title);
+  }
+  bool stopTaken = true;
+
+ private:
+  WalkProgress& progress_;
+};
+
+// A stop that comes after the last line is converted, before the new file takes the name,
+// still keeps the earlier file and reports nothing; one that comes after is refused, and the
+// result is reported with the new file in place. There is no third outcome.
+TEST(WalkProgress, AConversionEitherStopsOrFinishes) {
+  testing::TempWorkingDir dir;
+  testing::writeFile("a.sorv", "d|l|C:\\x|1|d\r\n");
+  testing::writeFile("import_disclib.txt", "earlier");
+  {
+    CallLog log;
+    WalkProgress progress;
+    StoppingAtTheEndList list({"a.sorv"}, log, progress);
+    RecordingMessageBox messages(log);
+    EXPECT_EQ(runConversion(list, messages, DisclibFormat(), stoppedBy(progress)),
+              WalkEnd::kCancelled);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(testing::readFile("import_disclib.txt"), "earlier");
+    EXPECT_EQ(testing::directoryEntries(),
+              (std::vector<std::string>{"a.sorv", "import_disclib.txt"}));
+  }
+  {
+    CallLog log;
+    WalkProgress progress;
+    FakeCatalogueList list({"a.sorv"}, log);
+    StoppingAtTheResultBox messages(log, progress);
+    EXPECT_EQ(runConversion(list, messages, DisclibFormat(), stoppedBy(progress)), WalkEnd::kDone);
+    EXPECT_FALSE(messages.stopTaken);
+    EXPECT_FALSE(progress.stopRequested());
+    EXPECT_TRUE(progress.snapshot().finishing);
+    EXPECT_EQ(messages.shown, (std::vector<Message>{{"information", " 0 Entry not converted",
+                                                     std::string(kResultTitle)}}));
+    EXPECT_EQ(testing::readFile("import_disclib.txt"), "\"d\"|l|\\x|1|d\r\n");
+  }
+}
+
+// A stop asked for first is taken, and the point of no return is then not passed.
+TEST(WalkProgress, AStopTakenFirstKeepsTheOperationFromFinishing) {
+  WalkProgress progress;
+  EXPECT_TRUE(progress.requestStop());
+  EXPECT_TRUE(progress.requestStop());
+  EXPECT_FALSE(progress.passPointOfNoReturn());
+  EXPECT_TRUE(progress.stopRequested());
+  EXPECT_FALSE(progress.snapshot().finishing);
 }
 
 // A result list that asks the walk to stop at its first line.
@@ -137,8 +213,7 @@ TEST(WalkProgress, ACancelledSearchKeepsTheLinesFound) {
   WalkProgress progress;
   StoppingResultList results(log, progress);
   testing::FakeSearchText text("hit", log);
-  EXPECT_EQ(runLineSearch(list, text, results, messages,
-                          readingFrom(catalogues, progress)),
+  EXPECT_EQ(runLineSearch(list, text, results, messages, readingFrom(catalogues, progress)),
             WalkEnd::kCancelled);
   EXPECT_EQ(results.lines,
             (std::vector<std::string>{"disc|label|C:\\hit one", "disc|label|C:\\hit two"}));

@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <string>
+
 #include "diagnostic.h"
+#include "message_texts.h"
 #include "quoted_name.h"
 
 namespace sorvelin {
@@ -12,7 +16,19 @@ ConsoleMessageBox::ConsoleMessageBox(OutputGate* gate)
 
 ConsoleMessageBox::~ConsoleMessageBox() { flush(); }
 
+namespace {
+
+// How many lines failed the bar check, each converted all the same.
+std::string barCheckCountText(std::uint64_t lines) {
+  if (lines == 1) return "1 line failed the bar check; it was written with an empty middle part";
+  return std::to_string(lines) +
+         " lines failed the bar check; each was written with an empty middle part";
+}
+
+}  // namespace
+
 void ConsoleMessageBox::information(std::string_view text, std::string_view) {
+  reportBarCheckCount();
   // Standard error first, so that a terminal shows the messages before the result.
   flush();
   passThrough(gate_, STDOUT_FILENO, [&] {
@@ -26,6 +42,7 @@ void ConsoleMessageBox::plain(std::string_view text) { report(text); }
 
 void ConsoleMessageBox::plainAboutLine(std::string_view fileName, std::uint64_t lineNumber,
                                        std::string_view text) {
+  if (text == kBarCheckFailedText) ++barCheckFailures_;
   std::string placed =
       hasUnshownCharacters(fileName) ? shellQuoted(fileName) : std::string(fileName);
   placed += ':';
@@ -54,6 +71,12 @@ void ConsoleMessageBox::flush() {
   // Nothing can be done about a standard error that cannot be written.
   if (errors_.bytes().empty()) return;
   passThrough(gate_, STDERR_FILENO, [this] { (void)errors_.flush(); });
+}
+
+void ConsoleMessageBox::reportBarCheckCount() {
+  if (barCheckFailures_ == 0) return;
+  report(barCheckCountText(barCheckFailures_));
+  barCheckFailures_ = 0;
 }
 
 void ConsoleMessageBox::report(std::string_view text) {

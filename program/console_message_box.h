@@ -16,8 +16,10 @@ namespace sorvelin {
 // escape sequence; other names are shown as they are. Each call returns at once, as if OK had
 // been pressed. The lines for standard error are gathered and
 // written in blocks, at the latest before the next information message and on destruction,
-// so that a run with many messages stays fast. Every write passes through `gate` when one is
-// given, which must outlive the box.
+// so that a run with many messages stays fast. Before an information message, when catalogue
+// lines failed the bar check since the last one, one more line says how many, so that the
+// count is still there when only the end of the messages is read. Every write passes through
+// `gate` when one is given, which must outlive the box.
 class ConsoleMessageBox : public MessageBox {
  public:
   explicit ConsoleMessageBox(OutputGate* gate = nullptr);
@@ -45,12 +47,15 @@ class ConsoleMessageBox : public MessageBox {
   static constexpr std::size_t kFlushSize = 64 * 1024;
 
   void report(std::string_view text);
+  // Reports how many lines failed the bar check, if any did, and starts counting anew.
+  void reportBarCheckCount();
 
   OutputGate* const gate_;
   BufferedWriter output_;
   BufferedWriter errors_;
   bool warned_ = false;
   bool failed_ = false;
+  std::uint64_t barCheckFailures_ = 0;  // since the last information message
 };
 
 }  // namespace sorvelin

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QWidget>
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <new>
@@ -11,6 +12,7 @@
 #include "forwarded_catalogue_list.h"
 #include "forwarded_message_box.h"
 #include "forwarded_result_list.h"
+#include "qt_message_box.h"
 #include "run_progress_dialog.h"
 #include "run_thread_message_box.h"
 #include "system_error.h"
@@ -20,54 +22,120 @@
 namespace sorvelin {
 namespace {
 
-// A run's message boxes, shown only until it is asked to stop: a cancelled run reports nothing.
+// What a run's boxes share across its two threads: whether the run was asked to stop, and
+// whether the user asked for no more boxes about catalogue lines.
+struct BoxState {
+  explicit BoxState(const WalkProgress& runProgress) : progress(runProgress) {}
+
+  bool stopped() const { return progress.stopRequested(); }
+  bool lineBoxesWanted() const { return !stopped() && !noMoreLineBoxes.load(); }
+
+  const WalkProgress& progress;
+  std::atomic<bool> noMoreLineBoxes{false};
+};
+
+// A run's message boxes, passed on to `boxes` only until it is asked to stop (a cancelled run
+// reports nothing), and those about a catalogue line only until the user asks for no more.
 class BoxesUntilStopped : public MessageBox {
  public:
-  BoxesUntilStopped(MessageBox& boxes, const WalkProgress& progress)
-      : boxes_(boxes), progress_(progress) {}
+  BoxesUntilStopped(MessageBox& boxes, const BoxState& state) : boxes_(boxes), state_(state) {}
 
   void information(std::string_view text, std::string_view title) override {
-    if (!stopped()) boxes_.information(text, title);
+    if (!state_.stopped()) boxes_.information(text, title);
   }
   void plain(std::string_view text) override {
-    if (!stopped()) boxes_.plain(text);
+    if (!state_.stopped()) boxes_.plain(text);
   }
   void plainAboutLine(std::string_view fileName, std::uint64_t lineNumber,
                       std::string_view text) override {
-    if (!stopped()) boxes_.plainAboutLine(fileName, lineNumber, text);
+    if (state_.lineBoxesWanted()) boxes_.plainAboutLine(fileName, lineNumber, text);
   }
   void warning(std::string_view text) override {
-    if (!stopped()) boxes_.warning(text);
+    if (!state_.stopped()) boxes_.warning(text);
   }
   void error(std::string_view text) override {
-    if (!stopped()) boxes_.error(text);
+    if (!state_.stopped()) boxes_.error(text);
   }
   QuotedName quotedName(std::string_view fileName) const override {
     return boxes_.quotedName(fileName);
   }
 
  private:
-  bool stopped() const { return progress_.stopRequested(); }
-
   MessageBox& boxes_;
-  const WalkProgress& progress_;
+  const BoxState& state_;
 };
 
 }  // namespace
 
+// A run's boxes on the window's thread, as BoxesUntilStopped passes them on (the run may have
+// been cancelled while a call waited to be taken): each is shown through the window's boxes
+// with the run's working time held while it is up, and the progress dialog goes before one
+// that ends the run.
+class BackgroundRun::WindowBoxes : public MessageBox {
+ public:
+  WindowBoxes(BackgroundRun& owner, BoxState& state) : owner_(&owner), state_(state) {}
+
+  void information(std::string_view text, std::string_view title) override {
+    if (state_.stopped() || !owner_) return;
+    owner_->endingBoxComes();
+    shown([&](MessageBox& boxes) { boxes.information(text, title); });
+  }
+  void plain(std::string_view text) override {
+    if (!state_.stopped()) shown([&](MessageBox& boxes) { boxes.plain(text); });
+  }
+  void plainAboutLine(std::string_view fileName, std::uint64_t lineNumber,
+                      std::string_view text) override {
+    if (!state_.lineBoxesWanted() || !owner_) return;
+    QtMessageBox* offering = owner_->offeringBoxes_;
+    shown([&](MessageBox& boxes) {
+      if (!offering) {
+        boxes.plainAboutLine(fileName, lineNumber, text);
+      } else if (offering->plainAboutLineOfferingNoMore(fileName, lineNumber, text)) {
+        state_.noMoreLineBoxes.store(true);
+      }
+    });
+  }
+  void warning(std::string_view text) override {
+    if (!state_.stopped()) shown([&](MessageBox& boxes) { boxes.warning(text); });
+  }
+  void error(std::string_view text) override {
+    if (state_.stopped() || !owner_) return;
+    owner_->endingBoxComes();
+    shown([&](MessageBox& boxes) { boxes.error(text); });
+  }
+  QuotedName quotedName(std::string_view fileName) const override {
+    return owner_ ? owner_->messages_.quotedName(fileName) : MessageBox::quotedName(fileName);
+  }
+
+ private:
+  template <class Show>
+  void shown(const Show& show) {
+    if (!owner_) return;
+    owner_->boxShown();
+    show(owner_->messages_);
+    // The window may have gone while the box was up.
+    if (owner_) owner_->boxDismissed();
+  }
+
+  QPointer<BackgroundRun> owner_;
+  BoxState& state_;
+};
+
 // What a run and the window share; the parts of the window in it are reached only through
 // `calls`.
 struct BackgroundRun::Run {
-  Run(QObject& window, CatalogueList& windowList, MessageBox& windowMessages,
+  Run(BackgroundRun& owner, CatalogueList& windowList, MessageBox& windowMessages,
       ByteListModel& windowResults, std::shared_ptr<CatalogueOpener> catalogues, Work runWork)
-      : calls(window),
-        windowBoxes(windowMessages, progress),
+      : calls(owner),
+        boxState(progress),
+        windowBoxes(owner, boxState),
         list(windowList, calls),
-        messages(windowBoxes, calls),
+        forwarded(windowBoxes, calls),
         results(windowResults, calls),
         boxes(dynamic_cast<RunThreadMessageBox*>(&windowMessages)
-                  ? static_cast<MessageBox&>(windowBoxes)
-                  : static_cast<MessageBox&>(messages)),
+                  ? windowMessages
+                  : static_cast<MessageBox&>(forwarded),
+              boxState),
         opener(std::move(catalogues)),
         work(std::move(runWork)) {
     calls.setBeforeEachCall([this] { results.flush(); });
@@ -90,23 +158,28 @@ struct BackgroundRun::Run {
 
   WalkProgress progress;
   WindowCalls calls;
-  BoxesUntilStopped windowBoxes;  // on the window's thread, unless it is a RunThreadMessageBox
+  BoxState boxState;
+  WindowBoxes windowBoxes;  // on the window's thread
   ForwardedCatalogueList list;
-  ForwardedMessageBox messages;
+  ForwardedMessageBox forwarded;  // to windowBoxes
   ForwardedResultList results;
-  MessageBox& boxes;  // the run's boxes: `messages`, or `windowBoxes` where it may take them
+  // The run's boxes: `forwarded`, or the window's own where it may take them on this thread.
+  BoxesUntilStopped boxes;
   std::shared_ptr<CatalogueOpener> opener;
   Work work;
 };
 
 BackgroundRun::BackgroundRun(QWidget& window, CatalogueList& list, MessageBox& messages,
-                             ByteListModel& results, std::shared_ptr<CatalogueOpener> opener)
+                             ByteListModel& results, std::shared_ptr<CatalogueOpener> opener,
+                             RunTimings timings)
     : window_(window),
       list_(list),
       messages_(messages),
+      offeringBoxes_(dynamic_cast<QtMessageBox*>(&messages)),
       results_(results),
-      opener_(std::move(opener)) {
-  poll_.setInterval(kPollInterval);
+      opener_(std::move(opener)),
+      timings_(std::move(timings)) {
+  poll_.setInterval(timings_.pollInterval);
   connect(&poll_, &QTimer::timeout, this, &BackgroundRun::poll);
 }
 
@@ -114,19 +187,23 @@ BackgroundRun::~BackgroundRun() {
   abandon();
   if (!thread_) return;
   // The thread deletes itself once it ends (see start()); one that ends in time goes now.
-  if (thread_->wait(QDeadlineTimer(kEndWait))) delete thread_;
+  if (thread_->wait(QDeadlineTimer(timings_.endWait))) delete thread_;
 }
 
-bool BackgroundRun::start(Work work) {
+bool BackgroundRun::start(Work work, const QString& title) {
   if (thread_) return false;
   run_ = std::make_shared<Run>(*this, list_, messages_, results_, opener_, std::move(work));
+  title_ = title;
   cancelled_ = false;
+  ending_ = false;
+  boxesUp_ = 0;
+  worked_ = {};
+  workingSince_ = timings_.now();
   thread_ = QThread::create([run = run_] { run->execute(); });
   // Queued to this thread: it comes after every call the run has made.
   connect(thread_, &QThread::finished, this, &BackgroundRun::finish);
   connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
   window_.setCursor(Qt::BusyCursor);
-  clock_.start();
   poll_.start();
   thread_->start();
   emit runningChanged(true);
@@ -134,22 +211,47 @@ bool BackgroundRun::start(Work work) {
 }
 
 void BackgroundRun::cancel() {
-  if (!run_) return;
+  if (!run_ || cancelled_) return;
+  // Past its point of no return the run finishes and shows its result.
+  if (!run_->progress.requestStop()) return;
   cancelled_ = true;
-  run_->progress.requestStop();
   if (dialog_) dialog_->hide();
+  if (boxesUp_ > 0) closeBox();
 }
 
 void BackgroundRun::abandon() {
   if (!run_) return;
-  cancel();
+  run_->progress.requestStop();
+  cancelled_ = true;
   const bool boxUp = run_->calls.inCall();
   run_->calls.abandon();
   poll_.stop();
   delete dialog_;
-  if (!boxUp) return;
+  if (boxUp) closeBox();
+}
+
+void BackgroundRun::closeBox() {
   for (QMessageBox* box : window_.findChildren<QMessageBox*>())
     if (box->isVisible()) box->reject();
+}
+
+bool BackgroundRun::workedLongEnough() const {
+  RunTimings::Clock::duration worked = worked_;
+  if (boxesUp_ == 0) worked += timings_.now() - workingSince_;
+  return worked >= timings_.dialogDelay;
+}
+
+void BackgroundRun::boxShown() {
+  if (boxesUp_++ == 0) worked_ += timings_.now() - workingSince_;
+}
+
+void BackgroundRun::boxDismissed() {
+  if (--boxesUp_ == 0) workingSince_ = timings_.now();
+}
+
+void BackgroundRun::endingBoxComes() {
+  ending_ = true;
+  delete dialog_;
 }
 
 void BackgroundRun::poll() {
@@ -160,11 +262,15 @@ void BackgroundRun::poll() {
     return;
   }
   // Never over a box of the run: the dialog comes once the box is dismissed.
-  if (cancelled_ || clock_.elapsed() < kDialogDelay.count() || run_->calls.inCall()) return;
-  dialog_ = new RunProgressDialog(window_);
+  if (cancelled_ || ending_ || boxesUp_ > 0 || run_->calls.inCall() || !workedLongEnough()) return;
+  dialog_ = new RunProgressDialog(window_, title_);
   connect(dialog_, &RunProgressDialog::canceled, this, &BackgroundRun::cancel);
   dialog_->showProgress(now);
+  const bool windowActive = window_.isActiveWindow();
   dialog_->show();
+  // Where the platform makes a window active as it shows whatever it is asked, the keyboard
+  // goes back to the window it was typed into.
+  if (windowActive) window_.activateWindow();
 }
 
 void BackgroundRun::finish() {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -20,14 +20,34 @@ class QWidget;
 namespace sorvelin {
 
 class ByteListModel;
+class QtMessageBox;
 class RunProgressDialog;
+
+// When a background run shows its progress dialog, how often it brings it up to date, and how
+// long the end of a run is waited for when the window goes; the defaults are the window's.
+struct RunTimings {
+  using Clock = std::chrono::steady_clock;
+
+  // How long a run works before the dialog shows how far it has come; the time its message
+  // boxes are up does not count.
+  std::chrono::milliseconds dialogDelay{1000};
+  // How often the dialog is brought up to date, and the delay looked at.
+  std::chrono::milliseconds pollInterval{100};
+  // How long the end of a run is waited for when the window goes; a run blocked longer (in a
+  // read that does not return) is left to end on its own.
+  std::chrono::milliseconds endWait{2000};
+  // The clock the delay is measured by.
+  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+};
 
 // One operation at a time over the window's catalogue list, message boxes and results, run on
 // a thread of its own so that the window goes on taking its events. The run reaches the
 // window's parts only on the window's thread, in the order the core makes its calls: it waits
 // while a box or a selection is shown, and its rows come in batches. From its start the window
-// shows a busy cursor; once it has run kDialogDelay, a RunProgressDialog, whose Cancel asks it
-// to stop. Everything here is called on the window's thread.
+// shows a busy cursor; once it has worked the timings' dialogDelay, a RunProgressDialog, whose
+// Cancel asks it to stop. The dialog goes before a box that ends the run (a result or an
+// error). When the window's boxes are QtMessageBoxes, each box about a catalogue line offers
+// to show no more of them in the run. Everything here is called on the window's thread.
 class BackgroundRun : public QObject {
   Q_OBJECT
 
@@ -35,26 +55,21 @@ class BackgroundRun : public QObject {
   // What a run does, on its thread, with the window's parts and the options of its walk.
   using Work = std::function<WalkEnd(CatalogueList&, MessageBox&, ResultList&, const WalkOptions&)>;
 
-  // How long a run goes before the dialog shows how far it has come, and how often then.
-  static constexpr std::chrono::milliseconds kDialogDelay{1000};
-  static constexpr std::chrono::milliseconds kPollInterval{100};
-  // How long the end of a run is waited for when the window goes; a run blocked longer (in a
-  // read that does not return) is left to end on its own.
-  static constexpr std::chrono::milliseconds kEndWait{2000};
-
   // Runs over the parts of `window`, which outlive this, reading the files through `opener`
   // (the working folder when null).
   BackgroundRun(QWidget& window, CatalogueList& list, MessageBox& messages, ByteListModel& results,
-                std::shared_ptr<CatalogueOpener> opener);
-  // abandon(), then waits up to kEndWait for the run to end.
+                std::shared_ptr<CatalogueOpener> opener, RunTimings timings = {});
+  // abandon(), then waits up to the timings' endWait for the run to end.
   ~BackgroundRun() override;
 
   // From start() until the run's thread has ended.
   bool isRunning() const { return thread_ != nullptr; }
-  // Starts `work` unless a run is going; returns whether it started.
-  bool start(Work work);
+  // Starts `work`, whose progress dialog bears `title`, unless a run is going; returns whether
+  // it started.
+  bool start(Work work, const QString& title);
   // Asks the run to stop before its next run of lines: its message boxes are not shown any
-  // more and the dialog goes.
+  // more, one that is up goes, and so does the dialog. Changes nothing once the run has passed
+  // its point of no return (see WalkProgress).
   void cancel();
   // Cancels the run, closes its message box if one is up, and from now on lets nothing of it
   // reach the window, for a window that goes away.
@@ -65,21 +80,36 @@ class BackgroundRun : public QObject {
 
  private:
   struct Run;
+  class WindowBoxes;
 
   void poll();
   void finish();
+  // Closes the run's message box, which is up.
+  void closeBox();
+  // Whether the run has worked dialogDelay, not counting the time its boxes were up.
+  bool workedLongEnough() const;
+  // Called around each box the run shows, and before one that ends it.
+  void boxShown();
+  void boxDismissed();
+  void endingBoxComes();
 
   QWidget& window_;
   CatalogueList& list_;
   MessageBox& messages_;
+  QtMessageBox* offeringBoxes_;  // messages_, when its boxes about a line may offer no more
   ByteListModel& results_;
   std::shared_ptr<CatalogueOpener> opener_;
+  RunTimings timings_;
   std::shared_ptr<Run> run_;
   QThread* thread_ = nullptr;
-  QElapsedTimer clock_;
   QTimer poll_;
   QPointer<RunProgressDialog> dialog_;
+  QString title_;
+  RunTimings::Clock::time_point workingSince_;  // while no box is up
+  RunTimings::Clock::duration worked_{};        // before workingSince_
+  int boxesUp_ = 0;
   bool cancelled_ = false;
+  bool ending_ = false;  // a box that ends the run has come
 };
 
 }  // namespace sorvelin

@@ -24,6 +24,7 @@ QVariant ByteListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownRows_) return {};
   if (role == Qt::DisplayRole) return shownRowText(bytesAt(index.row()), page_);
   if (role == Qt::ToolTipRole) return rowToolTip(bytesAt(index.row()), page_);
+  if (role == kWholeTextRole) return page_.decode(bytesAt(index.row()));
   return {};
 }
 

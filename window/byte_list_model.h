@@ -23,6 +23,9 @@ class ByteListModel : public QAbstractListModel, public ResultList {
   Q_OBJECT
 
  public:
+  // The role whose data is a row's whole text, however long (Qt::DisplayRole gives the text
+  // shown, cut as row_text.h says).
+  static constexpr int kWholeTextRole = Qt::UserRole;
   // Rows held back before they are inserted on their own.
   static constexpr int kBatchRows = 16384;
   // Size of a block of rows; every row starts at an offset below it.

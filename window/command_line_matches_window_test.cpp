@@ -105,7 +105,19 @@ void CommandLineMatchesWindowTest::conversionWritesWhatTheButtonWrites() {
   QCOMPARE(result.kind, std::string("information"));
   QCOMPARE(bytesOf(run.out), bytesOf(result.text) + '\n');
   const QByteArray err = bytesOf(run.err);
-  const QList<QByteArray> errors = err.isEmpty() ? QList<QByteArray>() : err.chopped(1).split('\n');
+  QList<QByteArray> errors = err.isEmpty() ? QList<QByteArray>() : err.chopped(1).split('\n');
+  // After the lines that failed the bar check, the command line says how many did.
+  qsizetype barChecks = 0;
+  for (const Message& box : shown.shown) barChecks += box.text == "Komischer Fehler";
+  if (barChecks > 0) {
+    QVERIFY(!errors.isEmpty());
+    QCOMPARE(errors.takeLast(),
+             QByteArray("sorvelin-converter: ") +
+                 (barChecks == 1
+                      ? QByteArray("1 line failed the bar check; it was")
+                      : QByteArray::number(barChecks) + " lines failed the bar check; each was") +
+                 " written with an empty middle part");
+  }
   QCOMPARE(errors.size(), qsizetype(shown.shown.size() - 1));
   for (qsizetype i = 0; i < errors.size(); ++i) {
     QVERIFY2(errors[i].startsWith("sorvelin-converter: "), errors[i].constData());

@@ -1,8 +1,10 @@
 #include "form1.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -93,6 +95,30 @@ bool pressesButton(const QEvent& event) {
   }
 }
 
+// A list whose Ctrl+C copies the current row whole, where the view shows a long one cut.
+class ListView : public QListView {
+ public:
+  using QListView::QListView;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event == QKeySequence::Copy) {
+      const QModelIndex current = currentIndex();
+      if (current.isValid())
+        QGuiApplication::clipboard()->setText(
+            current.data(ByteListModel::kWholeTextRole).toString());
+      event->accept();
+      return;
+    }
+    QListView::keyPressEvent(event);
+  }
+};
+
+// The title of the progress dialog of a conversion into `entry`'s format.
+QString convertingTitle(const ImportFormatEntry& entry) {
+  return QStringLiteral("Converting to ") + fromSetting(entry.name);
+}
+
 // A conversion into the import format `format`, as a run's work.
 BackgroundRun::Work conversionInto(const ImportFormat& format) {
   return [&format](CatalogueList& list, MessageBox& messages, ResultList&,
@@ -103,7 +129,7 @@ BackgroundRun::Work conversionInto(const ImportFormat& format) {
 
 QListView* createList(QWidget* parent, const char* name, const char* accessibleName,
                       ByteListModel* model, const QRect& rect) {
-  auto* list = new QListView(parent);
+  auto* list = new ListView(parent);
   list->setObjectName(QString::fromLatin1(name));
   list->setAccessibleName(QString::fromLatin1(accessibleName));
   list->setGeometry(rect);
@@ -122,9 +148,12 @@ QListView* createList(QWidget* parent, const char* name, const char* accessibleN
 Form1::Form1() : Form1(nullptr) {}
 
 Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page,
-             std::shared_ptr<CatalogueOpener> opener)
+             std::shared_ptr<CatalogueOpener> opener, RunTimings timings)
     : messages_(std::move(messages)) {
-  if (!messages_) messages_ = std::make_unique<QtMessageBox>(this);
+  if (!messages_) {
+    messages_ = std::make_unique<QtMessageBox>(this);
+    runMessages_ = std::make_unique<QtMessageBox>(this, QtMessageBox::Modality::kWaiting);
+  }
 
   setWindowTitle(fromSetting(settings::kWindowCaption));
   setWindowIcon(applicationIcon());
@@ -137,8 +166,9 @@ Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page,
   createControls(page);
   fillCatalogueList();
 
-  run_ = std::make_unique<BackgroundRun>(*this, *catalogueFiles_, *messages_, *resultRows_,
-                                         std::move(opener));
+  run_ = std::make_unique<BackgroundRun>(*this, *catalogueFiles_,
+                                         runMessages_ ? *runMessages_ : *messages_, *resultRows_,
+                                         std::move(opener), std::move(timings));
   connect(run_.get(), &BackgroundRun::runningChanged, this, &Form1::workingChanged);
   // A button takes no input while a run works, rather than being disabled: a run that ends
   // soon then looks as it always did, and the focus stays on the button that started it.
@@ -227,18 +257,22 @@ void Form1::search() {
   if (const std::optional<char32_t> missing = searchText_->missingCharacter())
     messages_->warning(missingCharacterText(*missing, searchText_->page()));
   // Read here, on the window's thread, as the search starts.
-  run_->start([text = searchText_->text()](CatalogueList& list, MessageBox& messages,
-                                           ResultList& results, const WalkOptions& options) {
-    return runLineSearch(list, FixedSearchText(text), results, messages, options);
-  });
+  run_->start(
+      [text = searchText_->text()](CatalogueList& list, MessageBox& messages, ResultList& results,
+                                   const WalkOptions& options) {
+        return runLineSearch(list, FixedSearchText(text), results, messages, options);
+      },
+      QStringLiteral("Searching"));
 }
 
 void Form1::convertToDisclib() {
-  if (!isWorking()) run_->start(conversionInto(buttonFormat("disclib").format));
+  const ImportFormatEntry& entry = buttonFormat("disclib");
+  if (!isWorking()) run_->start(conversionInto(entry.format), convertingTitle(entry));
 }
 
 void Form1::convertToCdCat() {
-  if (!isWorking()) run_->start(conversionInto(buttonFormat("cdcat").format));
+  const ImportFormatEntry& entry = buttonFormat("cdcat");
+  if (!isWorking()) run_->start(conversionInto(entry.format), convertingTitle(entry));
 }
 
 void Form1::about() {

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "background_run.h"
 #include "catalogue_opener.h"
 #include "code_page.h"
 #include "message_box.h"
@@ -13,7 +14,6 @@ class QPushButton;
 
 namespace sorvelin {
 
-class BackgroundRun;
 class ByteListModel;
 class LineEditSearchText;
 class ViewCatalogueList;
@@ -23,8 +23,10 @@ class ViewCatalogueList;
 // buttons Command2 (Disclib), Command3 (CdCat) and Command4 (About). Only the buttons start
 // anything (a click, or Space or Enter while one has the focus). The search and the
 // conversions run off the window's thread (see BackgroundRun), one at a time: while one is
-// working the four buttons take no input, and closing the window cancels it. A folder whose
-// files cannot be listed is an error box at start, with Search and the conversions disabled.
+// working the four buttons take no input, and closing the window cancels it, also while one of
+// its boxes or its progress dialog is up. Ctrl+C in a list copies the current row whole. A
+// folder whose files cannot be listed is an error box at start, with Search and the conversions
+// disabled.
 class Form1 : public QWidget {
   Q_OBJECT
   Q_PROPERTY(bool working READ isWorking NOTIFY workingChanged)
@@ -32,11 +34,12 @@ class Form1 : public QWidget {
  public:
   // A window whose message boxes are modal boxes over it.
   Form1();
-  // A window whose message boxes all go to `messages` (modal boxes over it when null), whose
-  // search text and results are in the catalogues' code page `page`, and whose catalogue files
-  // are opened through `opener` (in the working directory when null).
+  // A window whose message boxes all go to `messages` (boxes over it when null: those of a run
+  // leave it open to input and to its closing while the run waits), whose search text and
+  // results are in the catalogues' code page `page`, whose catalogue files are opened through
+  // `opener` (in the working directory when null), and whose runs keep `timings`.
   explicit Form1(std::unique_ptr<MessageBox> messages, CodePage page = CodePage::system(),
-                 std::shared_ptr<CatalogueOpener> opener = nullptr);
+                 std::shared_ptr<CatalogueOpener> opener = nullptr, RunTimings timings = {});
   ~Form1() override;
 
   // Whether a search or a conversion is running.
@@ -60,6 +63,7 @@ class Form1 : public QWidget {
   void fillCatalogueList();
 
   std::unique_ptr<MessageBox> messages_;
+  std::unique_ptr<MessageBox> runMessages_;  // the runs' own boxes, unless messages were given
   QLineEdit* searchTextEdit_ = nullptr;      // Text1
   QPushButton* searchButton_ = nullptr;      // Command1
   QListView* resultsList_ = nullptr;         // List1

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QListView>
 #include <QMessageBox>
@@ -7,6 +9,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +20,8 @@
 #include "form1.h"
 #include "form1_probe.h"
 #include "held_catalogues.h"
+#include "qt_message_box.h"
+#include "run_progress_dialog.h"
 #include "run_thread_message_box.h"
 #include "test_working_dir.h"
 #include "unnamed_files.h"
@@ -23,7 +29,10 @@
 using sorvelin::BackgroundRun;
 using sorvelin::CodePage;
 using sorvelin::Form1;
+using sorvelin::QtMessageBox;
+using sorvelin::RunProgressDialog;
 using sorvelin::RunThreadMessageBox;
+using sorvelin::RunTimings;
 using sorvelin::testing::CallLog;
 using sorvelin::testing::Form1Probe;
 using sorvelin::testing::HeldCatalogues;
@@ -31,6 +40,7 @@ using sorvelin::testing::readFile;
 using sorvelin::testing::RecordingMessageBox;
 using sorvelin::testing::rows;
 using sorvelin::testing::selectedRow;
+using sorvelin::testing::shownMessageBox;
 using sorvelin::testing::TestWorkingDir;
 using sorvelin::testing::UnnamedFiles;
 using sorvelin::testing::waitForRunEnd;
@@ -85,6 +95,63 @@ class ShownDialogs : public QObject {
   int count_ = 0;
 };
 
+// Timings under which a run shows its progress dialog at its first look, or never.
+RunTimings dialogAtOnce() {
+  RunTimings timings;
+  timings.dialogDelay = std::chrono::milliseconds(0);
+  timings.pollInterval = std::chrono::milliseconds(5);
+  return timings;
+}
+RunTimings dialogNever() {
+  RunTimings timings;
+  timings.dialogDelay = std::chrono::hours(1);
+  timings.pollInterval = std::chrono::milliseconds(5);
+  return timings;
+}
+
+// The progress dialog shown, or null.
+QProgressDialog* visibleDialog(QWidget& form) {
+  for (QProgressDialog* dialog : form.findChildren<QProgressDialog*>())
+    if (dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
+// Counts the times `window` is blocked by a modal widget, which keeps the window manager's
+// close from it.
+class BlockedCount : public QObject {
+ public:
+  explicit BlockedCount(QWidget& window) { window.installEventFilter(this); }
+  int count() const { return count_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked) ++count_;
+    return false;
+  }
+
+ private:
+  int count_ = 0;
+};
+
+// Recorded boxes that note, for each, whether a progress dialog of `form` was shown with it.
+class DialogNotingBoxes : public RecordingMessageBox {
+ public:
+  DialogNotingBoxes(CallLog& log, QWidget*& form) : RecordingMessageBox(log), form_(form) {}
+  void information(std::string_view text, std::string_view title) override {
+    note();
+    RecordingMessageBox::information(text, title);
+  }
+  void error(std::string_view text) override {
+    note();
+    RecordingMessageBox::error(text);
+  }
+  std::vector<bool> dialogShown;  // for each result or error box
+
+ private:
+  void note() { dialogShown.push_back(form_ && visibleDialog(*form_)); }
+  QWidget*& form_;
+};
+
 }  // namespace
 
 class Form1RunTest : public QObject {
@@ -102,6 +169,12 @@ class Form1RunTest : public QObject {
   void cancelEndsTheRun();
   void closingEndsARunBlockedInARead();
   void closingEndsARunWithItsBoxUp();
+  void boxTimeCountsNothingTowardsTheDialog();
+  void dialogLeavesTheKeyboardToTheWindow();
+  void cancelAfterTheNewFileTookItsNameChangesNothing_data();
+  void cancelAfterTheNewFileTookItsNameChangesNothing();
+  void lineBoxesOfferNoMoreForTheRun();
+  void cancelWithABoxUpEndsTheRunAndTheBox();
   void inputMeanwhileStartsNothing();
   void barCheckBoxesComeInOrderWhileTheRunWaits();
   void runThreadBoxesComeInOrderOnTheRunsThread();
@@ -109,8 +182,8 @@ class Form1RunTest : public QObject {
 
  private:
   // A shown window over the held catalogues "a.sorv" (kA) and "b.sorv" (kB), whose messages
-  // are recorded (real boxes when `realBoxes`).
-  std::unique_ptr<Form1> shownForm(bool realBoxes = false);
+  // are recorded (real boxes when `realBoxes`), and whose runs keep `timings`.
+  std::unique_ptr<Form1> shownForm(bool realBoxes = false, RunTimings timings = dialogNever());
   // The progress dialog of `form`, once it shows; null after the deadline.
   static QProgressDialog* shownDialog(Form1& form);
 
@@ -118,6 +191,8 @@ class Form1RunTest : public QObject {
   std::shared_ptr<HeldCatalogues> held_;
   CallLog log_;
   RecordingMessageBox* messages_ = nullptr;  // owned by the window
+  DialogNotingBoxes* noting_ = nullptr;      // messages_, seen as such
+  QWidget* form_ = nullptr;                  // the window of shownForm()
 };
 
 void Form1RunTest::init() {
@@ -136,13 +211,16 @@ void Form1RunTest::cleanup() {
   QTRY_COMPARE_WITH_TIMEOUT(held_->stillOpen(), 0, kDeadlineMs);
   held_.reset();
   dir_.reset();
+  form_ = nullptr;
 }
 
-std::unique_ptr<Form1> Form1RunTest::shownForm(bool realBoxes) {
-  std::unique_ptr<RecordingMessageBox> messages;
-  if (!realBoxes) messages = std::make_unique<RecordingMessageBox>(log_);
-  messages_ = messages.get();
-  auto form = std::make_unique<Form1>(std::move(messages), CodePage::system(), held_);
+std::unique_ptr<Form1> Form1RunTest::shownForm(bool realBoxes, RunTimings timings) {
+  std::unique_ptr<DialogNotingBoxes> messages;
+  if (!realBoxes) messages = std::make_unique<DialogNotingBoxes>(log_, form_);
+  messages_ = noting_ = messages.get();
+  auto form =
+      std::make_unique<Form1>(std::move(messages), CodePage::system(), held_, std::move(timings));
+  form_ = form.get();
   form->show();
   if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
   return form;
@@ -185,17 +263,22 @@ void Form1RunTest::shortRunShowsNoDialog() {
 
 void Form1RunTest::longRunShowsFileAndShare() {
   QFETCH(QString, button);
+  const QString title = button == "Command1"   ? "Searching"
+                        : button == "Command2" ? "Converting to Disclib"
+                                               : "Converting to CdCat";
   held_->release(kA.size() + kB1.size());
-  auto form = shownForm();
+  auto form = shownForm(false, dialogAtOnce());
   Form1Probe c(*form);
   QVERIFY(c.found());
 
   QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton);
   QProgressDialog* dialog = shownDialog(*form);
   QVERIFY(dialog);
-  QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+  QCOMPARE(dialog->windowTitle(), title);
+  QCOMPARE(dialog->windowModality(), Qt::NonModal);
   QCOMPARE(dialog->parentWidget(), form.get());
-  QVERIFY(dialog->labelText().contains("\"b.sorv\""));
+  // Brought up to date as the run goes on to the file it waits in.
+  QTRY_VERIFY_WITH_TIMEOUT(dialog->labelText().contains("\"b.sorv\""), kDeadlineMs);
   const int share = int((kA.size() + kB1.size()) * dialog->maximum() / (kA.size() + kB.size()));
   QTRY_COMPARE_WITH_TIMEOUT(dialog->value(), share, kDeadlineMs);
   QVERIFY(dialog->findChild<QPushButton*>());  // Cancel
@@ -206,25 +289,37 @@ void Form1RunTest::longRunShowsFileAndShare() {
   QVERIFY(waitForRunEnd(*form));
   QVERIFY(!form->findChild<QProgressDialog*>());
   QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
-  if (button == "Command1")
+  if (button == "Command1") {
     QCOMPARE(c.list1->model()->rowCount(), 5);
-  else
+  } else {
     QCOMPARE(messages_->shown.back().title, std::string("Log"));
+    // The dialog went before the result came, rather than staying behind it at its end.
+    QCOMPARE(noting_->dialogShown, std::vector<bool>{false});
+  }
 }
 
 void Form1RunTest::cancelEndsTheRun_data() {
   QTest::addColumn<QString>("button");
-  QTest::addColumn<bool>("escape");  // cancels by Escape rather than the Cancel button
-  QTest::newRow("Search, Cancel") << "Command1" << false;
-  QTest::newRow("Search, Escape") << "Command1" << true;
-  QTest::newRow("Disclib, Cancel") << "Command2" << false;
-  QTest::newRow("CdCat, Cancel") << "Command3" << false;
-  QTest::newRow("CdCat, Escape") << "Command3" << true;
+  QTest::addColumn<QString>("how");  // "Cancel" clicked, "Escape" in the dialog, or "close"
+  QTest::newRow("Search, Cancel") << "Command1"
+                                  << "Cancel";
+  QTest::newRow("Search, Escape") << "Command1"
+                                  << "Escape";
+  QTest::newRow("Disclib, Cancel") << "Command2"
+                                   << "Cancel";
+  QTest::newRow("Disclib, closing the window") << "Command2"
+                                               << "close";
+  QTest::newRow("CdCat, Cancel") << "Command3"
+                                 << "Cancel";
+  QTest::newRow("CdCat, Escape") << "Command3"
+                                 << "Escape";
+  QTest::newRow("CdCat, closing the window") << "Command3"
+                                             << "close";
 }
 
 void Form1RunTest::cancelEndsTheRun() {
   QFETCH(QString, button);
-  QFETCH(bool, escape);
+  QFETCH(QString, how);
   const QString importFile = importFileOf(button);
   const QByteArray earlier("earlier import\r\n");
   if (!importFile.isEmpty()) QVERIFY(writeFile(importFile.toStdString(), earlier.toStdString()));
@@ -232,17 +327,22 @@ void Form1RunTest::cancelEndsTheRun() {
   // A temporary name shows whether the run leaves anything behind.
   const UnnamedFiles named(false);
   held_->release(kA.size() + kB1.size());
-  auto form = shownForm();
+  auto form = shownForm(false, dialogAtOnce());
   Form1Probe c(*form);
   QVERIFY(c.found());
+  const BlockedCount blocked(*form);
 
   QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton);
   QProgressDialog* dialog = shownDialog(*form);
   QVERIFY(dialog);
   QTRY_VERIFY_WITH_TIMEOUT(held_->waiting(), kDeadlineMs);
   if (!importFile.isEmpty()) QCOMPARE(folder().size(), before.size() + 1);
-  if (escape) {
+  // The dialog keeps nothing from the window, its closing by the window manager included.
+  QCOMPARE(blocked.count(), 0);
+  if (how == "Escape") {
     QTest::keyClick(dialog, Qt::Key_Escape);
+  } else if (how == "close") {
+    QVERIFY(form->close());
   } else {
     QPushButton* cancel = dialog->findChild<QPushButton*>();
     QVERIFY(cancel);
@@ -268,7 +368,9 @@ void Form1RunTest::closingEndsARunBlockedInARead() {
   const QStringList before = folder();
   const UnnamedFiles named(false);
   held_->release(kA.size());
-  auto form = shownForm();
+  RunTimings timings = dialogNever();
+  timings.endWait = std::chrono::milliseconds(0);  // the read is not waited for
+  auto form = shownForm(false, timings);
   Form1Probe c(*form);
   QVERIFY(c.found());
 
@@ -298,6 +400,7 @@ void Form1RunTest::closingEndsARunWithItsBoxUp() {
   auto form = shownForm(true);
   Form1Probe c(*form);
   QVERIFY(c.found());
+  const BlockedCount blocked(*form);
 
   // Closes the window once a box is up; any box after that is noted and closed too.
   QStringList boxes;
@@ -305,8 +408,10 @@ void Form1RunTest::closingEndsARunWithItsBoxUp() {
   QTimer look;
   look.setInterval(10);
   connect(&look, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    QMessageBox* box = shownMessageBox();
     if (!box) return;
+    // The box keeps nothing from the window, its closing by the window manager included.
+    QCOMPARE(blocked.count(), 0);
     boxes << box->text();
     if (closed) {
       box->reject();
@@ -536,6 +641,253 @@ void Form1RunTest::rowsFoundShowBeforeABoxAndAtTheEnd() {
   QCOMPARE(counted.rowsShown, (std::vector<int>{2, 2}));
   QCOMPARE(rows(*c.list1),
            (QStringList{chopped("A1|one|C:\\a|1\r\n"), chopped("A2|two|C:\\b|2\r\n")}));
+}
+
+namespace {
+
+// A clock for a run's timings that moves only when told, and counts the times it is read.
+struct TestClock {
+  std::atomic<std::int64_t> at{0};  // nanoseconds
+  std::atomic<int> reads{0};
+
+  void advance(std::chrono::nanoseconds by) { at += by.count(); }
+  RunTimings::Clock::time_point now() {
+    ++reads;
+    return RunTimings::Clock::time_point(std::chrono::nanoseconds(at.load()));
+  }
+};
+
+// Boxes that keep their caller two hours, as a user away from the desk would.
+class SlowBoxes : public RecordingMessageBox {
+ public:
+  SlowBoxes(CallLog& log, TestClock& clock) : RecordingMessageBox(log), clock_(clock) {}
+  void plain(std::string_view text) override {
+    clock_.advance(std::chrono::hours(2));
+    RecordingMessageBox::plain(text);
+  }
+
+ private:
+  TestClock& clock_;
+};
+
+}  // namespace
+
+// Only the run's own work counts towards the dialog's delay: a box that stays up longer than
+// the delay brings no dialog, the run's own work as long does.
+void Form1RunTest::boxTimeCountsNothingTowardsTheDialog() {
+  const std::string barCheck = "A1|one C:\\a|1\r\n";  // fails the Disclib bar check
+  held_ = std::make_shared<HeldCatalogues>(
+      std::map<std::string, std::string>{{"a.sorv", barCheck}, {"b.sorv", kB}});
+  held_->release(barCheck.size() + kB1.size());
+  auto clock = std::make_shared<TestClock>();
+  RunTimings timings = dialogNever();
+  timings.now = [clock] { return clock->now(); };
+  auto boxes = std::make_unique<SlowBoxes>(log_, *clock);
+  SlowBoxes& shown = *boxes;
+  Form1 form(std::move(boxes), CodePage::system(), held_, std::move(timings));
+  form.show();
+  Form1Probe c(form);
+  QVERIFY(c.found());
+  const ShownDialogs dialogs;
+
+  QTest::mouseClick(c.command2, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(held_->waiting() && held_->given() == barCheck.size() + kB1.size(),
+                           kDeadlineMs);
+  QCOMPARE(shown.shown.size(), std::size_t(1));  // the box, two hours up
+  // The run waits on its read; the delay is looked at a few times meanwhile.
+  const int reads = clock->reads;
+  QTRY_VERIFY_WITH_TIMEOUT(clock->reads >= reads + 3 || dialogs.count() > 0, kDeadlineMs);
+  QCOMPARE(dialogs.count(), 0);
+
+  // An hour of the run's own work, and the dialog comes.
+  clock->advance(std::chrono::hours(1));
+  QTRY_COMPARE_WITH_TIMEOUT(dialogs.count(), 1, kDeadlineMs);
+  held_->releaseAll();
+  QVERIFY(waitForRunEnd(form));
+  QCOMPARE(shown.shown.back().title, std::string("Log"));
+}
+
+// The dialog takes neither the keyboard nor the window's input: what is typed meanwhile goes to
+// the window, and neither Return nor Space reaches Cancel.
+void Form1RunTest::dialogLeavesTheKeyboardToTheWindow() {
+  held_->release(kA.size());
+  auto form = shownForm(false, dialogAtOnce());
+  Form1Probe c(*form);
+  QVERIFY(c.found());
+
+  // The search starts, and the user goes on to type the next text.
+  QTest::mouseClick(c.command1, Qt::LeftButton);
+  QTest::mouseClick(c.text1, Qt::LeftButton);
+  QProgressDialog* dialog = shownDialog(*form);
+  QVERIFY(dialog);
+  QCOMPARE(dialog->windowTitle(), QStringLiteral("Searching"));
+  QVERIFY(!dialog->isModal());
+  QVERIFY(dialog->testAttribute(Qt::WA_ShowWithoutActivating));
+  QPushButton* cancel = dialog->findChild<QPushButton*>();
+  QVERIFY(cancel);
+  QCOMPARE(cancel->focusPolicy(), Qt::NoFocus);
+  QVERIFY(!cancel->isDefault());
+  QVERIFY(!cancel->autoDefault());
+
+  // Keys go where the window system sends them: to the window with the focus.
+  QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), form->windowHandle(), kDeadlineMs);
+  QCOMPARE(QApplication::focusWidget(), c.text1);
+  for (const char key : QByteArray("aB7hello world"))
+    QTest::keyClick(QGuiApplication::focusWindow(), key);
+  QCOMPARE(c.text1->text(), QStringLiteral("aB7hello world"));
+  // Nor do Return and Space cancel where the dialog has the keyboard.
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+    QTest::keyClick(dialog, key);
+  QVERIFY(dialog->isVisible());
+  QVERIFY(form->isWorking());
+
+  held_->releaseAll();
+  QVERIFY(waitForRunEnd(*form));
+  QCOMPARE(c.list1->model()->rowCount(), 5);  // every line: the search ran to its end
+}
+
+void Form1RunTest::cancelAfterTheNewFileTookItsNameChangesNothing_data() {
+  QTest::addColumn<QString>("button");
+  QTest::newRow("Disclib") << "Command2";
+  QTest::newRow("CdCat") << "Command3";
+}
+
+// A Cancel that comes once the new import file has its name changes nothing: the result comes
+// as for any finished run.
+void Form1RunTest::cancelAfterTheNewFileTookItsNameChangesNothing() {
+  QFETCH(QString, button);
+  const QString importFile = importFileOf(button);
+  const QByteArray earlier("earlier import\r\n");
+  QVERIFY(writeFile(importFile.toStdString(), earlier.toStdString()));
+  const QStringList before = folder();
+  const std::uint64_t lastLine = kB3.size();
+  held_->release(kA.size() + kB.size() - lastLine);
+  auto form = shownForm(false, dialogAtOnce());
+  Form1Probe c(*form);
+  QVERIFY(c.found());
+
+  QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton);
+  QProgressDialog* dialog = shownDialog(*form);
+  QVERIFY(dialog);
+  QTRY_VERIFY_WITH_TIMEOUT(held_->waiting() && held_->given() == kA.size() + kB.size() - lastLine,
+                           kDeadlineMs);
+  QPushButton* cancel = dialog->findChild<QPushButton*>();
+  QVERIFY(cancel);
+  QVERIFY(cancel->isEnabled());
+
+  // The window takes no event until the new file has its name, so that the result the run
+  // then asks for waits behind the Cancel.
+  held_->release(lastLine);
+  const QDeadlineTimer deadline(kDeadlineMs);
+  while (readFile(importFile) == earlier && !deadline.hasExpired()) QThread::msleep(1);
+  QVERIFY(readFile(importFile) != earlier);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  QVERIFY(waitForRunEnd(*form));
+
+  QCOMPARE(messages_->shown.size(), std::size_t(1));
+  QCOMPARE(messages_->shown.back().title, std::string("Log"));
+  QCOMPARE(noting_->dialogShown, std::vector<bool>{false});
+  QCOMPARE(folder(), before);
+}
+
+// Each box about a line that failed the bar check offers, unticked, to show no more of them in
+// the run; ticked, the run goes on to its result without them, every line written. The next
+// run offers them again.
+void Form1RunTest::lineBoxesOfferNoMoreForTheRun() {
+  const std::string a = "A1|bad C:\\a|1\r\nA2|bad C:\\b|2\r\nA3|ok|C:\\c|3\r\n";
+  const std::string b = "B1|bad D:\\d|4\r\n";
+  held_ = std::make_shared<HeldCatalogues>(
+      std::map<std::string, std::string>{{"a.sorv", a}, {"b.sorv", b}});
+  held_->releaseAll();
+  auto form = shownForm(true);
+  Form1Probe c(*form);
+  QVERIFY(c.found());
+  const BlockedCount blocked(*form);
+
+  struct Box {
+    QString text;
+    QString checkBox;
+    bool checked;
+    bool modal;
+  };
+  std::vector<Box> boxes;
+  bool tick = true;
+  QTimer look;
+  look.setInterval(5);
+  connect(&look, &QTimer::timeout, [&] {
+    QMessageBox* box = shownMessageBox();
+    if (!box) return;
+    QCheckBox* check = box->checkBox();
+    boxes.push_back({box->text(), check ? check->text() : QString(), check && check->isChecked(),
+                     box->isModal()});
+    if (check && tick) check->setChecked(true);
+    box->button(QMessageBox::Ok)->click();
+  });
+  look.start();
+
+  QVERIFY(sorvelin::testing::clickAndWait(c.command2));
+  const QString noMore = QString::fromLatin1(QtMessageBox::kNoMoreText);
+  QCOMPARE(noMore, QStringLiteral("Show no more of these messages in this run"));
+  QCOMPARE(boxes.size(), std::size_t(2));
+  QCOMPARE(boxes[0].text, QStringLiteral("Komischer Fehler"));
+  QCOMPARE(boxes[0].checkBox, noMore);
+  QVERIFY(!boxes[0].checked);
+  QCOMPARE(boxes[1].text, QStringLiteral(" 0 Entry not converted"));
+  QVERIFY(boxes[1].checkBox.isEmpty());
+  QCOMPARE(readFile("import_disclib.txt"),
+           QByteArray("\"A1\"|\\a|1\r\n\"A2\"|\\b|2\r\n\"A3\"|ok|\\c|3\r\n\"B1\"|\\d|4\r\n"));
+
+  boxes.clear();
+  tick = false;
+  QVERIFY(sorvelin::testing::clickAndWait(c.command2));
+  QCOMPARE(boxes.size(), std::size_t(4));
+  for (std::size_t i = 0; i < 3; ++i) {
+    QCOMPARE(boxes[i].text, QStringLiteral("Komischer Fehler"));
+    QCOMPARE(boxes[i].checkBox, noMore);
+    QVERIFY(!boxes[i].checked);
+  }
+  for (const Box& box : boxes) QVERIFY(!box.modal);
+  QCOMPARE(blocked.count(), 0);
+}
+
+// A Cancel clicked while a box of the run is up ends the run, and the box goes with it.
+void Form1RunTest::cancelWithABoxUpEndsTheRunAndTheBox() {
+  const std::string barCheck = "B1|one D:\\c|3\r\n";  // fails the Disclib bar check
+  held_ = std::make_shared<HeldCatalogues>(
+      std::map<std::string, std::string>{{"a.sorv", kA}, {"b.sorv", barCheck + kB2}});
+  held_->release(kA.size());
+  const QByteArray earlier("earlier import\r\n");
+  QVERIFY(writeFile("import_disclib.txt", earlier.toStdString()));
+  const QStringList before = folder();
+  auto form = shownForm(true, dialogAtOnce());
+  Form1Probe c(*form);
+  QVERIFY(c.found());
+
+  QTest::mouseClick(c.command2, Qt::LeftButton);
+  QProgressDialog* dialog = shownDialog(*form);
+  QVERIFY(dialog);
+  QPushButton* cancel = dialog->findChild<QPushButton*>();
+  QVERIFY(cancel);
+  // The box is up in a loop of its own: Cancel is clicked from there, once.
+  QStringList boxes;
+  QTimer look;
+  look.setInterval(5);
+  connect(&look, &QTimer::timeout, [&] {
+    QMessageBox* box = shownMessageBox();
+    if (!box || !boxes.isEmpty()) return;
+    boxes << box->text();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  look.start();
+  held_->release(barCheck.size());
+  QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), kDeadlineMs);
+  held_->releaseAll();
+  QVERIFY(waitForRunEnd(*form));
+
+  QCOMPARE(boxes, QStringList{"Komischer Fehler"});
+  QVERIFY(!shownMessageBox());
+  QCOMPARE(readFile("import_disclib.txt"), earlier);
+  QCOMPARE(folder(), before);
 }
 
 QTEST_MAIN(Form1RunTest)

@@ -1,17 +1,20 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "about_text.h"
 #include "app_settings.h"
+#include "background_run.h"
 #include "fakes.h"
 #include "form1.h"
 #include "form1_probe.h"
@@ -71,6 +74,7 @@ class Form1Test : public QObject {
   void realMessageBoxesShowIconTitleAndText();
   void controlsSpeakToScreenReaders();
   void closingAsksNothing();
+  void copyTakesTheWholeRow();
 
  private:
   std::unique_ptr<Form1> shownForm();
@@ -98,11 +102,15 @@ void Form1Test::init() {
 
 void Form1Test::cleanup() { dir_.reset(); }
 
-// A window over the working directory that records its messages, shown and active.
+// A window over the working directory that records its messages, shown and active; its runs
+// show no progress dialog, however slow the disk.
 std::unique_ptr<Form1> Form1Test::shownForm() {
   auto messages = std::make_unique<RecordingMessageBox>(log_);
   messages_ = messages.get();
-  auto form = std::make_unique<Form1>(std::move(messages));
+  sorvelin::RunTimings timings;
+  timings.dialogDelay = std::chrono::hours(1);
+  auto form = std::make_unique<Form1>(std::move(messages), sorvelin::CodePage::system(), nullptr,
+                                      std::move(timings));
   form->show();
   if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
   return form;
@@ -546,6 +554,27 @@ void Form1Test::closingAsksNothing() {
   QVERIFY(!form->isVisible());
   QVERIFY(shown().empty());
   QCOMPARE(readFile("import_cdcat.txt"), written);
+}
+
+// Ctrl+C on a row copies it whole, also one longer than the row shows.
+void Form1Test::copyTakesTheWholeRow() {
+  const std::string longLine = "L|" + std::string(3000, 'x') + "|C:\\end";
+  QVERIFY(writeFile("a.sorv", "S|short|C:\\s\r\n" + longLine + "\r\n"));
+  auto form = shownForm();
+  Form1Probe c(*form);
+  QVERIFY(c.found());
+  QVERIFY(clickAndWait(c.command1));
+  QCOMPARE(c.list1->model()->rowCount(), 2);
+  QVERIFY(rows(*c.list1)[1].endsWith(QChar(0x2026)));  // shown cut
+
+  const std::pair<int, QString> copies[] = {{0, "S|short|C:\\s"},
+                                            {1, QString::fromStdString(longLine)}};
+  for (const auto& [row, whole] : copies) {
+    QGuiApplication::clipboard()->clear();
+    c.list1->setCurrentIndex(c.list1->model()->index(row, 0));
+    QTest::keySequence(c.list1, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+  }
 }
 
 QTEST_MAIN(Form1Test)

@@ -1,5 +1,7 @@
 #include "qt_message_box.h"
 
+#include <QCheckBox>
+#include <QEventLoop>
 #include <QString>
 
 #include "app_settings.h"
@@ -34,11 +36,36 @@ QuotedName QtMessageBox::quotedName(std::string_view fileName) const {
   return doubleQuoted(withVisibleControls(fileName));
 }
 
+bool QtMessageBox::plainAboutLineOfferingNoMore(std::string_view, std::uint64_t,
+                                                std::string_view text) {
+  QMessageBox box(QMessageBox::NoIcon, decode(settings::kApplicationTitle), decode(text),
+                  QMessageBox::Ok, parent_);
+  box.setTextFormat(Qt::PlainText);
+  auto* noMore = new QCheckBox(QString::fromLatin1(kNoMoreText), &box);
+  box.setCheckBox(noMore);
+  exec(box);
+  return noMore->isChecked();
+}
+
+void QtMessageBox::exec(QMessageBox& box) const {
+  if (modality_ == Modality::kModal) {
+    box.exec();
+    return;
+  }
+  // A box over a window that stays open to input: the window manager's close of the window
+  // reaches it, which a modal box would hold back.
+  QEventLoop loop;
+  QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+  box.setWindowModality(Qt::NonModal);
+  box.show();
+  loop.exec(QEventLoop::DialogExec);
+}
+
 void QtMessageBox::show(QMessageBox::Icon icon, std::string_view text, std::string_view title) {
   QMessageBox box(icon, decode(title), decode(text), QMessageBox::Ok, parent_);
   // Catalogue lines and file names may hold "<"; never read them as markup.
   box.setTextFormat(Qt::PlainText);
-  box.exec();
+  exec(box);
 }
 
 }  // namespace sorvelin

@@ -2,10 +2,10 @@
 
 #include <QFontMetrics>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <algorithm>
 
-#include "app_settings.h"
 #include "quoted_name.h"
 
 namespace sorvelin {
@@ -24,12 +24,18 @@ QString fileText(const QFontMetrics& metrics, const std::string& name) {
 
 }  // namespace
 
-RunProgressDialog::RunProgressDialog(QWidget& parent)
-    : QProgressDialog(&parent), bar_(new QProgressBar(this)) {
+RunProgressDialog::RunProgressDialog(QWidget& parent, const QString& title)
+    : QProgressDialog(&parent),
+      bar_(new QProgressBar(this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
   setBar(bar_);
-  setWindowTitle(QString::fromLatin1(settings::kApplicationTitle.data(),
-                                     qsizetype(settings::kApplicationTitle.size())));
-  setWindowModality(Qt::WindowModal);
+  cancel_->setAutoDefault(false);
+  cancel_->setDefault(false);
+  cancel_->setFocusPolicy(Qt::NoFocus);
+  setCancelButton(cancel_);
+  setWindowTitle(title);
+  setWindowModality(Qt::NonModal);
+  setAttribute(Qt::WA_ShowWithoutActivating);
   // The run decides when it is shown and when it ends, not the values it is given.
   setAutoReset(false);
   setAutoClose(false);
@@ -39,7 +45,12 @@ RunProgressDialog::RunProgressDialog(QWidget& parent)
   setMinimumWidth(fontMetrics().averageCharWidth() * (kNameChars + 16));
 }
 
+void RunProgressDialog::reject() {
+  if (cancel_->isEnabled()) emit canceled();
+}
+
 void RunProgressDialog::showProgress(const WalkProgress::Snapshot& now) {
+  cancel_->setEnabled(!now.finishing);
   setLabelText(fileText(fontMetrics(), now.fileName));
   if (now.total == 0) {
     bar_->setRange(0, 0);

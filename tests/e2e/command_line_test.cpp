@@ -105,7 +105,10 @@ void runCases(const std::vector<Case>& cases) {
 }
 
 TEST(CommandLine, ConvertsLikeTheButtonsWithMessagesOnStandardError) {
-  const std::string barCheck = "sorvelin-converter: b.sorv:3: Komischer Fehler\n";
+  const std::string barCheck =
+      "sorvelin-converter: b.sorv:3: Komischer Fehler\n"
+      "sorvelin-converter: 1 line failed the bar check; it was written with an empty middle "
+      "part\n";
   runCases({
       {.what = "cdcat",
        .arguments = {"--cdcat"},
@@ -133,6 +136,35 @@ TEST(CommandLine, ConvertsLikeTheButtonsWithMessagesOnStandardError) {
        .out = kResult2,
        .importFiles = {{"import_cdcat.txt", kCdCatA + kCdCatB + kCdCatC}}},
   });
+}
+
+// After the last line that failed the bar check, in whichever file, one more line tells how many
+// failed in all, so that the count is there at the end of the messages; an unreadable file
+// said after them does not hide it from that end.
+TEST(CommandLine, BarCheckCountFollowsTheLastSuchMessage) {
+  TempWorkingDir dir;
+  writeFile("a.sorv", "A|bad C:\\x|1|d\r\nA|ok|C:\\y|1|d\r\n");
+  writeFile("b.sorv", "B|bad D:\\x|1|d\r\nB|bad E:\\x|1|d\r\n");
+  const ProgramRun run = runConverter({"--disclib"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, " 0 Entry not converted\n");
+  EXPECT_EQ(run.err,
+            "sorvelin-converter: a.sorv:1: Komischer Fehler\n"
+            "sorvelin-converter: b.sorv:1: Komischer Fehler\n"
+            "sorvelin-converter: b.sorv:2: Komischer Fehler\n"
+            "sorvelin-converter: 3 lines failed the bar check; each was written with an empty "
+            "middle part\n");
+  EXPECT_EQ(readFile("import_disclib.txt"),
+            "\"A\"|\\x|1|d\r\n\"A\"|ok|\\y|1|d\r\n\"B\"|\\x|1|d\r\n\"B\"|\\x|1|d\r\n");
+
+  // Neither a conversion without such lines nor a search says a count.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--cdcat"}, std::vector<std::string>{"--search", "bad"}}) {
+    SCOPED_TRACE(arguments.front());
+    const ProgramRun other = runConverter(arguments);
+    EXPECT_EQ(other.status, 0);
+    EXPECT_EQ(other.err, "");
+  }
 }
 
 TEST(CommandLine, SearchWritesTheLinesAsTheyStandWithCrLf) {

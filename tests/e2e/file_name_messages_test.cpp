@@ -42,7 +42,10 @@ TEST(FileNameMessages, LineMessageShowsTheNameOnOneLine) {
     const ProgramRun run = runConverter({"--disclib"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, " 0 Entry not converted\n");
-    EXPECT_EQ(run.err, "sorvelin-converter: " + c.inLine + ":1: Komischer Fehler\n");
+    EXPECT_EQ(run.err, "sorvelin-converter: " + c.inLine +
+                           ":1: Komischer Fehler\n"
+                           "sorvelin-converter: 1 line failed the bar check; it was written "
+                           "with an empty middle part\n");
   }
 }
 

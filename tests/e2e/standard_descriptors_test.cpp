@@ -39,6 +39,8 @@ TEST(StandardDescriptors, ClosedOnesAreNeverTakenByTheProgramsFiles) {
   std::string messages;
   for (int line = 1; line <= kBarCheckLines; ++line)
     messages += "sorvelin-converter: a.sorv:" + std::to_string(line) + ": Komischer Fehler\n";
+  messages += "sorvelin-converter: " + std::to_string(kBarCheckLines) +
+              " lines failed the bar check; each was written with an empty middle part\n";
   const Case cases[] = {
       {.what = "error closed, messages while the import file is written",
        .closed = {STDERR_FILENO},

@@ -32,7 +32,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Lines that fail the Disclib bar check, enough that their messages are written while the
-// conversion still runs, and what is said of them.
+// conversion still runs, and what is said of them, their count last.
 constexpr int kBarCheckLines = 3000;
 const std::string kBarCheckCatalogue = repeated("D3|Bad| F:\\y|1|d\r\n", kBarCheckLines);
 Lines barCheckMessages(const std::string& file) {
@@ -40,6 +40,8 @@ Lines barCheckMessages(const std::string& file) {
   for (int line = 1; line <= kBarCheckLines; ++line)
     messages.push_back("sorvelin-converter: " + file + ":" + std::to_string(line) +
                        ": Komischer Fehler");
+  messages.push_back("sorvelin-converter: " + std::to_string(kBarCheckLines) +
+                     " lines failed the bar check; each was written with an empty middle part");
   return messages;
 }
 const std::string kResult = " 0 Entry not converted";
@@ -100,7 +102,11 @@ struct ShownCase {
 };
 
 TEST_F(TerminalProgress, LineIsShownWithinTheWidthAndOtherOutputStepsAroundIt) {
-  Lines messagesThenResult = barCheckMessages("c.sorv");
+  // The count is wider than the terminal, which wraps it.
+  Lines messagesThenResult;
+  for (const std::string& line : barCheckMessages("c.sorv"))
+    for (std::size_t at = 0; at < line.size(); at += 80)
+      messagesThenResult.push_back(line.substr(at, 80));
   messagesThenResult.push_back(kResult);
   Lines results(2 + 3 + kManyResults, kSearchResult);
   const ShownCase cases[] = {

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QItemSelectionModel>
@@ -93,9 +94,20 @@ inline bool search(const Form1Probe& form, const QString& text) {
   return clickAndWait(form.command1);
 }
 
-// While it lives, reads every message box that becomes the active modal widget and closes it
+// The message box shown, modal or not, that is to be answered first; null when none is up.
+inline QMessageBox* shownMessageBox() {
+  if (auto* modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return modal;
+  // A run's box leaves its window open to input: it is a visible top-level box.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
+// While it lives, reads every message box that is shown (see shownMessageBox()) and closes it
 // by its OK button; any other modal widget but a run's progress dialog is closed and its class
-// named in strangers(). `idle` runs at each look that finds no modal widget.
+// named in strangers(). `idle` runs at each look that finds no box.
 class ShownMessageBoxes {
  public:
   struct Box {
@@ -103,7 +115,10 @@ class ShownMessageBoxes {
     QString title;
     QString text;
     QWidget* parent;
-    bool onlyOk;  // OK is its one button
+    bool onlyOk;       // OK is its one button
+    bool modal;        // it keeps the window from input
+    QString checkBox;  // the text of its check box, empty when it has none
+    bool checked;      // whether the check box was ticked as it came
   };
 
   explicit ShownMessageBoxes(std::function<void()> idle = {}) : idle_(std::move(idle)) {
@@ -126,18 +141,20 @@ class ShownMessageBoxes {
  private:
   void look() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || qobject_cast<QProgressDialog*>(modal)) {
-      if (idle_) idle_();
-      return;
-    }
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    if (!box) {
+    if (modal && !qobject_cast<QMessageBox*>(modal) && !qobject_cast<QProgressDialog*>(modal)) {
       strangers_ << modal->metaObject()->className();
       modal->close();
       return;
     }
+    QMessageBox* box = shownMessageBox();
+    if (!box) {
+      if (idle_) idle_();
+      return;
+    }
+    QCheckBox* check = box->checkBox();
     boxes_.push_back({box->icon(), box->windowTitle(), box->text(), box->parentWidget(),
-                      box->buttons().size() == 1 && box->button(QMessageBox::Ok)});
+                      box->buttons().size() == 1 && box->button(QMessageBox::Ok), box->isModal(),
+                      check ? check->text() : QString(), check && check->isChecked()});
     box->button(QMessageBox::Ok)->click();
   }
 
