@@ -332,7 +332,9 @@ TEST(CommandLine, ResultLineUnwrittenAfterTheImportFileIsInPlaceEndsWithStatusTh
        .arguments = {"--disclib"},
        .status = 3,
        .out = std::nullopt,
-       .err = "sorvelin-converter: b.sorv:3: Komischer Fehler\n",
+       .err = "sorvelin-converter: b.sorv:3: Komischer Fehler\n"
+              "sorvelin-converter: 1 line failed the bar check; it was written with an empty "
+              "middle part\n",
        .importFiles = {{"import_cdcat.txt", "earlier\r\n"},
                        {"import_disclib.txt", kDisclibA + kDisclibB + kDisclibC}},
        .output = Output::kClosedPipe,
