@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capabilities.h"
 #include "program_run.h"
 #include "repeated.h"
 #include "temp_dir.h"
@@ -95,6 +96,8 @@ TEST(StandardDescriptors, ClosedOnesAreNeverTakenByTheProgramsFiles) {
 // /dev/full, in a mount namespace of the run's own), the program does nothing and fails.
 TEST(StandardDescriptors, NoDeviceForAClosedOneEndsTheRunBeforeAnythingIsDone) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may mount a file over /dev/full";
+  if (!hasEffectiveCapability(CAP_SYS_ADMIN))
+    GTEST_SKIP() << "mounting a file over /dev/full needs CAP_SYS_ADMIN, which this process lacks";
   TempWorkingDir dir;
   writeFile("a.sorv", kCatalogue);
   writeFile("stand-in", "");

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "capabilities.h"
 #include "unique_fd.h"
 
 namespace sorvelin::testing {
@@ -58,6 +59,10 @@ Ext4Image::Ext4Image(const std::string& mountPoint, std::uint64_t bytes, std::st
     : options_(std::move(options)) {
   if (::geteuid() != 0) {
     unavailable_ = "only root may mount a file system image";
+    return;
+  }
+  if (!hasEffectiveCapability(CAP_SYS_ADMIN)) {
+    unavailable_ = "mounting a file system image needs CAP_SYS_ADMIN, which this process lacks";
     return;
   }
   if (::access("/dev/loop-control", F_OK) != 0) {

@@ -7,8 +7,9 @@ namespace sorvelin::testing {
 
 // An ext4 file system in an image file of `bytes` made in the working directory, mounted with
 // `options` through a loop device on the directory `mountPoint` there while the object lives.
-// Needs root and loop devices: where the machine has neither, unavailable() says why. Any other
-// failure fails the test. Unmounting lets the loop device go, also when a test fails part way.
+// Needs root with CAP_SYS_ADMIN and loop devices: where one is missing, unavailable() says why.
+// Any other failure fails the test. Unmounting lets the loop device go, also when a test fails
+// part way.
 class Ext4Image {
  public:
   Ext4Image(const std::string& mountPoint, std::uint64_t bytes, std::string options = "");
