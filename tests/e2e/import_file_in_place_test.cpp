@@ -129,20 +129,6 @@ TEST(ImportFileInPlace, SignalDuringTheCopyEndsTheProgramOnceTheFileIsWhole) {
   }
 }
 
-// Writes `name` until its file system is full.
-void fillFileSystem(const std::string& name) {
-  const UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  ASSERT_TRUE(fd) << std::strerror(errno);
-  for (const std::size_t block : {std::size_t(64 * 1024), std::size_t(512)}) {
-    const std::string bytes(block, 'x');
-    int result = 0;
-    while ((result = writeAll(fd.get(), bytes)) == 0) {
-    }
-    ASSERT_EQ(result, ENOSPC);
-  }
-  ASSERT_EQ(::fsync(fd.get()), 0);
-}
-
 // A temporary folder ($TMPDIR) that is missing or full is what fails, not the import file:
 // the message names the folder and the reason, and the earlier import file stays.
 TEST(ImportFileInPlace, TemporaryFolderThatCannotBeWrittenIsNamed) {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "entered_dir.h"
 #include "ext4_image.h"
 #include "import_samples.h"
 #include "operation.h"
@@ -38,20 +39,6 @@ using Lines = std::vector<std::string>;
 constexpr uid_t kOtherUser = 65534;
 constexpr gid_t kOtherGroup = 65534;
 constexpr std::uint64_t kMiB = 1024 * 1024;
-
-// Makes `path` the working directory while the object lives.
-class EnteredDir {
- public:
-  explicit EnteredDir(const std::string& path) : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(path);
-  }
-  EnteredDir(const EnteredDir&) = delete;
-  EnteredDir& operator=(const EnteredDir&) = delete;
-  ~EnteredDir() { std::filesystem::current_path(previous_); }
-
- private:
-  std::filesystem::path previous_;
-};
 
 // Ends the process by SIGALRM, failing the test, unless it is destroyed within `seconds`: a
 // conversion that waits on a FIFO's other end would otherwise hang the test.
@@ -224,20 +211,6 @@ TEST(ImportFileReplacement, SpecialModeBitsOfTheEarlierFileAreNotCarriedOver) {
     EXPECT_EQ(st.st_mode & 07777, earlier & 0777 & ~currentUmask());
     EXPECT_TRUE(readFile("import_cdcat.txt") == convertedCdCatLines(3));
   }
-}
-
-// Writes `name` in the working directory's file system until it is full.
-void fillFileSystem(const std::string& name) {
-  const UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  ASSERT_TRUE(fd) << std::strerror(errno);
-  for (const std::size_t block : {std::size_t(64 * 1024), std::size_t(512)}) {
-    const std::string bytes(block, 'x');
-    int result = 0;
-    while ((result = writeAll(fd.get(), bytes)) == 0) {
-    }
-    ASSERT_EQ(result, ENOSPC);
-  }
-  ASSERT_EQ(::fsync(fd.get()), 0);
 }
 
 // A crash right after a conversion, before the system would have written its files out of its

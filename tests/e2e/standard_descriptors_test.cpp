@@ -102,9 +102,18 @@ TEST(StandardDescriptors, NoDeviceForAClosedOneEndsTheRunBeforeAnythingIsDone) {
   writeFile("a.sorv", kCatalogue);
   writeFile("stand-in", "");
   const std::string standIn = dir.path() + "/stand-in";
+  // The mount must not reach the machine's own /dev: the namespace's mounts are made private
+  // first, from / where it is a mount point, else from /dev (in a chroot whose / is none).
+  constexpr int kNotPrivate = 77;
   const ProgramRun run = runConverter(
-      {"--cdcat"}, {.launcher = {"unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-                                 R"(mount --bind "$0" /dev/full && exec "$@" <&-)", standIn}});
+      {"--cdcat"},
+      {.launcher = {"unshare", "--mount", "--propagation", "unchanged", "/bin/sh", "-c",
+                    R"({ mount --make-rprivate / || mount --make-rprivate /dev; } 2>/dev/null ||
+                       exit 77
+                       mount --bind "$0" /dev/full && exec "$@" <&-)",
+                    standIn}});
+  if (run.status == kNotPrivate)
+    GTEST_SKIP() << "neither / nor /dev is a mount point that this namespace can make private";
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,

@@ -16,6 +16,7 @@
 
 #include "capabilities.h"
 #include "unique_fd.h"
+#include "write_all.h"
 
 namespace sorvelin::testing {
 namespace {
@@ -119,6 +120,19 @@ void Ext4Image::crash() {
 void Ext4Image::remount() {
   unmount();
   mount();
+}
+
+void fillFileSystem(const std::string& name) {
+  const UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  ASSERT_TRUE(fd) << std::strerror(errno);
+  for (const std::size_t block : {std::size_t(64 * 1024), std::size_t(512)}) {
+    const std::string bytes(block, 'x');
+    int result = 0;
+    while ((result = writeAll(fd.get(), bytes)) == 0) {
+    }
+    ASSERT_EQ(result, ENOSPC);
+  }
+  ASSERT_EQ(::fsync(fd.get()), 0);
 }
 
 }  // namespace sorvelin::testing

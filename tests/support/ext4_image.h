@@ -39,4 +39,8 @@ class Ext4Image {
   std::string unavailable_;
 };
 
+// Writes the new file `name` until its file system is full, and flushes it; fails the test
+// when the writes end for another reason.
+void fillFileSystem(const std::string& name);
+
 }  // namespace sorvelin::testing
