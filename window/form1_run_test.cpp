@@ -283,7 +283,9 @@ void Form1RunTest::longRunShowsFileAndShare() {
   QTRY_COMPARE_WITH_TIMEOUT(dialog->value(), share, kDeadlineMs);
   QVERIFY(dialog->findChild<QPushButton*>());  // Cancel
   QCOMPARE(form->cursor().shape(), Qt::BusyCursor);
-  QCOMPARE(selectedRow(*c.datei1), 1);
+  // The selection comes through the window's events, the dialog's file from the run itself: the
+  // one may follow the other by a moment.
+  QTRY_COMPARE_WITH_TIMEOUT(selectedRow(*c.datei1), 1, kDeadlineMs);
 
   held_->releaseAll();
   QVERIFY(waitForRunEnd(*form));
