@@ -34,7 +34,9 @@ TEST(WindowProgramPlace, WithoutProcOnlyTheInstalledPlaceIsTriedNeverTheCurrentF
   if (builtWithAddressSanitizer())
     GTEST_SKIP() << "AddressSanitizer reads its options and checks for leaks through /proc";
   if (std::system(("unshare -m /bin/sh -c '" + std::string(kWithoutProc) + "' true").c_str()) != 0)
-    GTEST_SKIP() << "unshare -m with /proc unmounted is not permitted here";
+    GTEST_SKIP()
+        << "unmounting /proc in a mount namespace of its own needs CAP_SYS_ADMIN, and is not "
+           "permitted here";
   TempWorkingDir dir;
   plantWindowProgram();
   const ProgramRun run =

@@ -69,17 +69,22 @@ std::string openFuseToEveryUser() {
   constexpr char kDevice[] = "/dev/fuse";
   struct stat device;
   if (::stat(kDevice, &device) != 0 || !S_ISCHR(device.st_mode))
-    return "this machine has no /dev/fuse";
+    return "mounting through FUSE needs /dev/fuse and the right to use it: this machine has none";
   constexpr mode_t kEveryone = S_IROTH | S_IWOTH;
   if ((device.st_mode & kEveryone) == kEveryone) return "";
-  if (::geteuid() != 0) return "/dev/fuse is open to root alone here";
+  if (::geteuid() != 0)
+    return "mounting through FUSE needs /dev/fuse and the right to use it: here it is open to "
+           "root alone";
   const auto failed = [](const std::string& what) {
-    return "cannot open /dev/fuse to every user in a mount namespace of this process's own (" +
+    return "opening /dev/fuse to every user in a mount namespace of this process's own needs "
+           "CAP_SYS_ADMIN, and failed here (" +
            what + ": " + std::strerror(errno) + ")";
   };
   if (::unshare(CLONE_NEWNS) != 0) return failed("unshare");
-  // What is mounted here from now on stays here.
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+  // What is mounted here from now on stays here: private from / where it is a mount point,
+  // else from /dev (in a chroot whose / is none).
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 &&
+      ::mount(nullptr, "/dev", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     return failed("private mounts");
   // A node of the same device, open to everyone, on a file system that allows devices, put
   // over /dev/fuse; the folder it was made in goes at once.
