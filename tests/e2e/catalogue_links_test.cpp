@@ -27,7 +27,7 @@ const std::string kNotFollowed =
     "belongs to neither the user running the program nor the owner of what it points to\n";
 
 TEST(CatalogueLinks, LinkIsFollowedOnlyWhenItsOwnerIsTheUserOrTheTargetsOwner) {
-  if (::geteuid() != 0) GTEST_SKIP() << "links of other users need root to be made";
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may make links of other users";
   struct Case {
     const char* what;
     uid_t linkOwner;

@@ -191,7 +191,7 @@ TEST(TemporaryNames, OnAFatImageTheUserMountedTheUsersLeftoverGoes) {
 // leftover there, shown as root's, is never removed by this user's conversion. Run as root,
 // which mounts the image, its conversion runs as the unprivileged user nobody.
 TEST(TemporaryNames, OnAFatImageAnotherUserMountedForEveryoneTheirLeftoverStays) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount an image for another user";
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may mount an image for another user";
   TempWorkingDir dir;
   const FatWorkingDir fat("allow_other");
   if (!fat.error().empty()) GTEST_SKIP() << fat.error();

@@ -29,7 +29,7 @@ void plantWindowProgram() {
 const char kWithoutProc[] = R"(umount -l /proc && ! test -e /proc/self && exec "$0" "$@")";
 
 TEST(WindowProgramPlace, WithoutProcOnlyTheInstalledPlaceIsTriedNeverTheCurrentFolder) {
-  if (::geteuid() != 0) GTEST_SKIP() << "unmounting /proc in a namespace of its own needs root";
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may unmount /proc in a namespace of its own";
   // The plain build runs it; the sanitized program cannot end cleanly without /proc.
   if (builtWithAddressSanitizer())
     GTEST_SKIP() << "AddressSanitizer reads its options and checks for leaks through /proc";
