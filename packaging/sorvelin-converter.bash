@@ -1,5 +1,5 @@
-# Bash completion for sorvelin-converter: its options, the code page names --codepage takes and
-# folders for the folder argument. The options and the names are read from the program itself
+# Bash completion for sorvelin-converter: its options, the code page names --codepage takes, and
+# folders and catalogue files (.sorv in any letter case) for the folder argument. The options and the names are read from the program itself
 # (`--help` and `--codepage help`), the one that is being completed, so that they are never out
 # of date. Needs nothing of the bash-completion package.
 
@@ -64,8 +64,13 @@ _sorvelin_converter() {
     mapfile -t COMPREPLY < <(compgen -W "${names[*]}" -- "$cur")
     return
   fi
+  # The folder argument: a folder, or a catalogue file, which stands for its folder. A folder
+  # whose name ends in .sorv is offered once.
   compopt -o filenames 2>/dev/null
-  mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+  mapfile -t COMPREPLY < <({
+    compgen -d -- "$cur"
+    compgen -f -X '!*.[sS][oO][rR][vV]' -- "$cur"
+  } | LC_ALL=C sort -u)
 }
 
 complete -F _sorvelin_converter sorvelin-converter
