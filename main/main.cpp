@@ -53,14 +53,14 @@ int handOverToTheWindow(char** argv) {
     ::execv(path.c_str(), argv);
     const int errnum = errno;
     if (errnum != ENOENT) {
-      sorvelin::printDiagnostic("cannot start the window program " +
+      sorvelin::printDiagnostic("Cannot start the window program " +
                                 sorvelin::quotedForTerminal(path) + ": " +
                                 sorvelin::systemErrorText(errnum));
       return sorvelin::kExitFailure;
     }
     tried += (tried.empty() ? "" : " or ") + sorvelin::quotedForTerminal(path);
   }
-  sorvelin::printDiagnostic("cannot start the window program " + tried + ": " +
+  sorvelin::printDiagnostic("Cannot start the window program " + tried + ": " +
                             sorvelin::systemErrorText(ENOENT));
   return sorvelin::kExitFailure;
 }
@@ -85,11 +85,11 @@ int main(int argc, char* argv[]) {
     (void)sorvelin::creationMask();
     return sorvelin::runProgram(argc, argv, kWindowStart);
   } catch (const std::bad_alloc&) {
-    sorvelin::printDiagnostic("out of memory");
+    sorvelin::printDiagnostic("Out of memory");
   } catch (const std::exception& e) {
     sorvelin::printDiagnostic(e.what());
   } catch (...) {
-    sorvelin::printDiagnostic("unexpected failure");
+    sorvelin::printDiagnostic("Unexpected failure");
   }
   return sorvelin::kExitFailure;
 }

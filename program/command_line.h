@@ -40,9 +40,14 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
 // `conjunction` "and", for the messages that name them.
 std::string consoleOptionsText(std::string_view conjunction);
 
-// What --help prints: how to call the program, and every option and argument, Qt's apart.
+// What --help prints: how to call the program, every option and argument, Qt's apart, and last
+// where to read more (the man page).
 std::string helpText();
-// What --version prints: "sorvelin-converter", the version (kVersion) and a line end.
+// Who holds the program's copyright, with the year, as LICENSE names them.
+inline constexpr std::string_view kCopyrightHolder = "2026 the Sorvelin project";
+
+// What --version prints: "sorvelin-converter" and the version (kVersion) on the first line, then
+// the copyright and the licence, as GNU programs print them.
 std::string versionText();
 // The line that follows a bad option's message on standard error.
 std::string usageHintText();

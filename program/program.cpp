@@ -101,12 +101,12 @@ int runProgram(int& argc, char** argv, WindowStart startWindow) {
   }
   const std::string places = windowPlaces(*line);
   if (places.empty()) {
-    printDiagnostic("the window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY); " +
+    printDiagnostic("The window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY); " +
                     consoleOptionsText("and") + " work without one");
     return kExitFailure;
   }
   if (!startWindow) {
-    printDiagnostic("this build has no window; " + consoleOptionsText("and") + " work without one");
+    printDiagnostic("This build has no window; " + consoleOptionsText("and") + " work without one");
     return kExitFailure;
   }
   return startWindow(argc > 0 ? argv[0] : std::string(kProgramName), *line, places, codePage);

@@ -50,7 +50,7 @@ QString asClause(const QString& text) {
     if (message.type == QtWarningMsg || message.type == QtCriticalMsg)
       reasons << asClause(message.text);
   if (reasons.isEmpty()) reasons << asClause(fatal);
-  printDiagnostic("cannot open the window: " + start.where + ": " +
+  printDiagnostic("Cannot open the window: " + start.where + ": " +
                   reasons.join(QStringLiteral("; ")).toLocal8Bit().toStdString() + "; " +
                   consoleOptionsText("and") + " work without a display");
   // Qt is halfway through starting: nothing of it is to run on the way out.

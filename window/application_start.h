@@ -9,7 +9,7 @@ namespace sorvelin {
 
 // The application object of the window, started with the program's name and Qt's own options
 // (-style, -platform...). When Qt can open the window on no platform (no display to reach, an
-// unknown platform, a plugin missing), writes one line, "cannot open the window: `where`: " and
+// unknown platform, a plugin missing), writes one line, "Cannot open the window: `where`: " and
 // Qt's reason, with the hint that the command line needs no display, and ends the process with
 // kExitFailure, where Qt would abort it. Qt's messages while it starts are held back until
 // then, and passed on as usual once it has started.

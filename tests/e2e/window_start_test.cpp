@@ -11,7 +11,7 @@
 namespace sorvelin::testing {
 namespace {
 
-constexpr char kPrefix[] = "sorvelin-converter: cannot open the window: ";
+constexpr char kPrefix[] = "sorvelin-converter: Cannot open the window: ";
 constexpr char kHint[] = "; --cdcat, --disclib and --search work without a display\n";
 
 struct Case {
@@ -135,7 +135,7 @@ TEST(WindowStart, WithoutTheWindowProgramSaysWhereItLookedAndEndsWithStatusTwo) 
   EXPECT_EQ(run.out, "");
   // Beside it, in the installed place next to it, and in the one it was built for, all three
   // by absolute paths.
-  EXPECT_TRUE(run.err.starts_with("sorvelin-converter: cannot start the window program \"/"))
+  EXPECT_TRUE(run.err.starts_with("sorvelin-converter: Cannot start the window program \"/"))
       << run.err;
   EXPECT_NE(run.err.find("/../libexec/sorvelin-converter/sorvelin-converter-window\" or \"/"),
             std::string::npos)
