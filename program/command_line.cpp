@@ -259,6 +259,23 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
   return line;
 }
 
+bool asksForTheWindow(int argc, const char* const* argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << fromBytes(argv[i]);
+  const Options options;
+  QCommandLineParser parser;
+  takeLongOptionsAfterOneDash(parser);
+  options.addTo(parser);
+  QtOptions().addTo(parser);
+  // Whatever is wrong, the parser has taken in every option it knows.
+  (void)parser.parse(arguments);
+  for (const QCommandLineOption* option : {&options.help, &options.version, &options.search})
+    if (parser.isSet(*option)) return false;
+  for (const QCommandLineOption& format : options.formats)
+    if (parser.isSet(format)) return false;
+  return !(parser.isSet(options.codePage) && parser.value(options.codePage) == "help");
+}
+
 std::optional<std::string> qtOptionValue(const CommandLine& line, std::string_view name) {
   std::optional<std::string> value;
   const std::vector<std::string>& arguments = line.qtArguments;

@@ -36,6 +36,11 @@ std::optional<std::string> qtOptionValue(const CommandLine& line, std::string_vi
 // options with a mode, with `error` set to one line saying what is wrong.
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, std::string& error);
 
+// Whether `argv` asks for the window, also when parseCommandLine() refuses it: no option of a
+// task without a window (--cdcat, --disclib, --search, --help, --version, --codepage help) is
+// among them, so that the window is what was meant.
+bool asksForTheWindow(int argc, const char* const* argv);
+
 // The options of the tasks without a window, "--cdcat, --disclib and --search" with
 // `conjunction` "and", for the messages that name them.
 std::string consoleOptionsText(std::string_view conjunction);
