@@ -271,13 +271,15 @@ void TerminalProgress::draw() {
   const std::chrono::milliseconds at = elapsed();
   const WalkProgress::Snapshot now = progress_.snapshot();
   remaining_.add(at, now.done);
-  const std::string text = progressLineText(now, at, remaining_.left(now.total), columns);
+  // On a dumb terminal no wider than the spaces that can clear it.
+  const int width = dumb_ ? std::min(columns, kMostPaddedColumns + 1) : columns;
+  const std::string text = progressLineText(now, at, remaining_.left(now.total), width);
   std::string line = "\r" + text;
   if (dumb_) {
     // Spaces over what is left of the line drawn before, and the width the next erase clears.
     // Never past the last column but one, which the line leaves free: a terminal narrowed
     // since has wrapped the earlier line already.
-    const int room = std::min(columns - 1, kMostPaddedColumns);
+    const int room = width - 1;
     const int shown = columnsOf(text);
     padTo_ = std::clamp(std::max(padTo_, shown), 0, std::max(room, 0));
     if (shown < padTo_) line.append(std::size_t(padTo_ - shown), ' ');
