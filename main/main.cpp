@@ -14,6 +14,7 @@
 #include "standard_descriptors.h"
 #include "system_error.h"
 #if SORVELIN_WITH_WINDOW
+#include "start_failure.h"
 #include "window_run.h"
 #endif
 #ifdef SORVELIN_WINDOW_PROGRAM
@@ -27,22 +28,37 @@ namespace {
 // The one place the window is linked in; a build without it runs the command line alone.
 #if SORVELIN_WITH_WINDOW
 constexpr sorvelin::WindowStart kWindowStart = sorvelin::startWindow;
+constexpr sorvelin::StartFailureBox kStartFailureBox = sorvelin::startFailureBox;
 #else
 constexpr sorvelin::WindowStart kWindowStart = nullptr;
+constexpr sorvelin::StartFailureBox kStartFailureBox = nullptr;
 #endif
 
 #ifdef SORVELIN_WINDOW_PROGRAM
-// Whether the arguments ask for the window, which the window program shows.
-bool asksForTheWindow(int argc, char** argv) {
+// What the window program is to do with the arguments.
+enum class WindowHandOver {
+  kNone,         // nothing: they ask for no window
+  kWindow,       // show the window
+  kFailedStart,  // show why a start that asked for the window failed, as nobody reads this
+                 // program's standard error; where it cannot be run, this one says why
+};
+
+WindowHandOver windowHandOver(int argc, char** argv) {
   std::string error;
   const std::optional<sorvelin::CommandLine> line = sorvelin::parseCommandLine(argc, argv, error);
-  return line && line->task == sorvelin::Task::kWindow;
+  if (line)
+    return line->task == sorvelin::Task::kWindow ? WindowHandOver::kWindow : WindowHandOver::kNone;
+  // A box needs a display, and a start that asked for the window.
+  const bool boxWanted = sorvelin::startedWithoutATerminal() &&
+                         !sorvelin::windowPlaces(sorvelin::CommandLine{}).empty() &&
+                         sorvelin::asksForTheWindow(argc, argv);
+  return boxWanted ? WindowHandOver::kFailedStart : WindowHandOver::kNone;
 }
 
 // Runs the window program on the same arguments in place of this process: the one beside this
 // program's file, else the one where it is installed (windowProgramPlaces). Returns only when
-// none can be run, with the reason reported.
-int handOverToTheWindow(char** argv) {
+// none can be run, with the reason.
+std::string runTheWindowProgram(char** argv) {
   const std::vector<std::string> places = sorvelin::windowProgramPlaces(
       sorvelin::ownProgramFile(), SORVELIN_WINDOW_PROGRAM, SORVELIN_INSTALLED_WINDOW_PROGRAM,
       SORVELIN_INSTALLED_WINDOW_PROGRAM_PATH);
@@ -53,16 +69,12 @@ int handOverToTheWindow(char** argv) {
     ::execv(path.c_str(), argv);
     const int errnum = errno;
     if (errnum != ENOENT) {
-      sorvelin::printDiagnostic("cannot start the window program " +
-                                sorvelin::quotedForTerminal(path) + ": " +
-                                sorvelin::systemErrorText(errnum));
-      return sorvelin::kExitFailure;
+      return "Cannot start the window program " + sorvelin::quotedForTerminal(path) + ": " +
+             sorvelin::systemErrorText(errnum);
     }
     tried += (tried.empty() ? "" : " or ") + sorvelin::quotedForTerminal(path);
   }
-  sorvelin::printDiagnostic("cannot start the window program " + tried + ": " +
-                            sorvelin::systemErrorText(ENOENT));
-  return sorvelin::kExitFailure;
+  return "Cannot start the window program " + tried + ": " + sorvelin::systemErrorText(ENOENT);
 }
 #endif
 
@@ -78,18 +90,28 @@ int main(int argc, char* argv[]) {
   try {
 #ifdef SORVELIN_WINDOW_PROGRAM
     // Before the signals are taken over, so that the window program finds them as this one did.
-    if (asksForTheWindow(argc, argv)) return handOverToTheWindow(argv);
+    switch (windowHandOver(argc, argv)) {
+      case WindowHandOver::kWindow:
+        sorvelin::printDiagnostic(runTheWindowProgram(argv));
+        return sorvelin::kExitFailure;
+      case WindowHandOver::kFailedStart:
+        // Without the window program, the failure is written here alone.
+        (void)runTheWindowProgram(argv);
+        break;
+      case WindowHandOver::kNone:
+        break;
+    }
 #endif
     sorvelin::prepareProcessSignals();
     // Read while this is the only thread, as it may have to be set to be read.
     (void)sorvelin::creationMask();
-    return sorvelin::runProgram(argc, argv, kWindowStart);
+    return sorvelin::runProgram(argc, argv, kWindowStart, kStartFailureBox);
   } catch (const std::bad_alloc&) {
-    sorvelin::printDiagnostic("out of memory");
+    sorvelin::printDiagnostic("Out of memory");
   } catch (const std::exception& e) {
     sorvelin::printDiagnostic(e.what());
   } catch (...) {
-    sorvelin::printDiagnostic("unexpected failure");
+    sorvelin::printDiagnostic("Unexpected failure");
   }
   return sorvelin::kExitFailure;
 }

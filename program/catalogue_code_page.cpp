@@ -49,7 +49,7 @@ std::string refusedCodePageText(const CodePageChoice& choice) {
 }
 
 std::string notRememberedText(const CodePageChoice& choice) {
-  return "code page \"" + choice.page.name().toStdString() +
+  return "Code page \"" + choice.page.name().toStdString() +
          "\" is used for this run but not remembered: " + choice.notRemembered;
 }
 

@@ -159,19 +159,25 @@ int modesGiven(const QCommandLineParser& parser, const Options& options) {
   return count;
 }
 
+// `text` without the full stop that Qt ends its sentences with, as every other message is.
+std::string withoutFullStop(std::string text) {
+  if (text.ends_with('.')) text.pop_back();
+  return text;
+}
+
 // What is wrong with the arguments `parser` failed on. Qt's text holds an unknown option as it
 // was given, so that one is said here with the name quoted; its other texts name only options
 // of the program's own.
 std::string parseErrorText(const QCommandLineParser& parser) {
   const QStringList unknown = parser.unknownOptionNames();
-  if (unknown.isEmpty()) return toBytes(parser.errorText());
-  // As Qt says it ("Unknown option 'bogus'."), the quotes those of a shell.
+  if (unknown.isEmpty()) return withoutFullStop(toBytes(parser.errorText()));
+  // As Qt says it ("Unknown option 'bogus'"), the quotes those of a shell.
   std::string text = unknown.size() == 1 ? "Unknown option " : "Unknown options: ";
   for (qsizetype i = 0; i < unknown.size(); ++i) {
     if (i > 0) text += ", ";
     text += shellQuoted(toBytes(unknown.at(i)));
   }
-  return text + ".";
+  return text;
 }
 
 }  // namespace
@@ -208,7 +214,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     }
   }
   if (modesGiven(parser, options) > 1) {
-    error = "give only one of " + consoleOptionsText("and");
+    error = "Give only one of " + consoleOptionsText("and");
     return std::nullopt;
   }
   for (std::size_t i = 0; i < options.formats.size(); ++i) {
@@ -246,11 +252,28 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
 
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 1) {
-    error = "unexpected argument " + quotedForTerminal(toBytes(positional.at(1)));
+    error = "Unexpected argument " + quotedForTerminal(toBytes(positional.at(1)));
     return std::nullopt;
   }
   if (!positional.isEmpty()) line.folder = toBytes(positional.first());
   return line;
+}
+
+bool asksForTheWindow(int argc, const char* const* argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << fromBytes(argv[i]);
+  const Options options;
+  QCommandLineParser parser;
+  takeLongOptionsAfterOneDash(parser);
+  options.addTo(parser);
+  QtOptions().addTo(parser);
+  // Whatever is wrong, the parser has taken in every option it knows.
+  (void)parser.parse(arguments);
+  for (const QCommandLineOption* option : {&options.help, &options.version, &options.search})
+    if (parser.isSet(*option)) return false;
+  for (const QCommandLineOption& format : options.formats)
+    if (parser.isSet(format)) return false;
+  return !(parser.isSet(options.codePage) && parser.value(options.codePage) == "help");
 }
 
 std::optional<std::string> qtOptionValue(const CommandLine& line, std::string_view name) {
@@ -291,6 +314,7 @@ std::string helpText() {
     text += "\nOptions every Qt program takes, for the window:\n";
     text += qts.substr(list + heading.size());
   }
+  text += "\nThe manual page tells more: man " + std::string(kProgramName) + "\n";
   return text;
 }
 
@@ -299,6 +323,12 @@ std::string versionText() {
   text += ' ';
   text += kVersion;
   text += '\n';
+  // As LICENSE and the package's copyright file say it.
+  text += "Copyright (C) " + std::string(kCopyrightHolder) + "\n";
+  text +=
+      "License MIT <https://spdx.org/licenses/MIT.html>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
   return text;
 }
 

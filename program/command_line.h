@@ -36,13 +36,23 @@ std::optional<std::string> qtOptionValue(const CommandLine& line, std::string_vi
 // options with a mode, with `error` set to one line saying what is wrong.
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, std::string& error);
 
+// Whether `argv` asks for the window, also when parseCommandLine() refuses it: no option of a
+// task without a window (--cdcat, --disclib, --search, --help, --version, --codepage help) is
+// among them, so that the window is what was meant.
+bool asksForTheWindow(int argc, const char* const* argv);
+
 // The options of the tasks without a window, "--cdcat, --disclib and --search" with
 // `conjunction` "and", for the messages that name them.
 std::string consoleOptionsText(std::string_view conjunction);
 
-// What --help prints: how to call the program, and every option and argument, Qt's apart.
+// What --help prints: how to call the program, every option and argument, Qt's apart, and last
+// where to read more (the man page).
 std::string helpText();
-// What --version prints: "sorvelin-converter", the version (kVersion) and a line end.
+// Who holds the program's copyright, with the year, as LICENSE names them.
+inline constexpr std::string_view kCopyrightHolder = "2026 the Sorvelin project";
+
+// What --version prints: "sorvelin-converter" and the version (kVersion) on the first line, then
+// the copyright and the licence, as GNU programs print them.
 std::string versionText();
 // The line that follows a bad option's message on standard error.
 std::string usageHintText();

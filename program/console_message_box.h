@@ -19,7 +19,8 @@ namespace sorvelin {
 // so that a run with many messages stays fast. Before an information message, when catalogue
 // lines failed the bar check since the last one, one more line says how many, so that the
 // count is still there when only the end of the messages is read. Every write passes through
-// `gate` when one is given, which must outlive the box.
+// `gate` when one is given, which must outlive the box; an information message, the run's
+// last word, first ends the gate's drawing.
 class ConsoleMessageBox : public MessageBox {
  public:
   explicit ConsoleMessageBox(OutputGate* gate = nullptr);

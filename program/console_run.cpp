@@ -42,7 +42,7 @@ std::optional<std::string> encodedSearchText(const CommandLine& line, const Code
 // What ran out of memory in the task of `line`, with the catalogue file being read when it is
 // known (`reading`, else empty); the import file, if any, has been left as it was.
 std::string outOfMemoryText(const CommandLine& line, const std::string& reading) {
-  std::string text = "out of memory while ";
+  std::string text = "Out of memory while ";
   if (line.task == Task::kConvert) {
     text +=
         "converting the catalogues into " + quotedForTerminal(line.importFormat->format.fileName());

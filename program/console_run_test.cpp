@@ -89,7 +89,7 @@ void ConsoleRunTest::outOfMemoryNamesTheOperationAndTheImportFile() {
 
   QCOMPARE(status, 2);
   QCOMPARE(readFile(errors),
-           QByteArray("sorvelin-converter: out of memory while converting the catalogues into "
+           QByteArray("sorvelin-converter: Out of memory while converting the catalogues into "
                       "\"import_cdcat.txt\"; an earlier import file is left as it was\n"));
   QCOMPARE(earlier, QByteArray("earlier\r\n"));
   QCOMPARE(left, (QStringList{"a.sorv", "import_cdcat.txt"}));

@@ -52,7 +52,7 @@ void printDiagnostic(std::string_view text) noexcept {
 }
 
 void printOutputError(int errnum) {
-  if (errnum != EPIPE) printDiagnostic("cannot write standard output: " + systemErrorText(errnum));
+  if (errnum != EPIPE) printDiagnostic("Cannot write standard output: " + systemErrorText(errnum));
 }
 
 }  // namespace sorvelin

@@ -12,7 +12,15 @@ class OutputGate {
   // Runs `write`, which writes to the descriptor `fd`, with the terminal's line out of its way;
   // one write at a time.
   virtual void pass(int fd, const std::function<void()>& write) = 0;
+  // Nothing more is drawn, from now on: what passes after, such as a run's final result
+  // line, is the last the terminal shows.
+  virtual void endDrawing() {}
 };
+
+// Ends the drawing of `gate`, if there is one.
+inline void endDrawing(OutputGate* gate) {
+  if (gate) gate->endDrawing();
+}
 
 // Runs `write` through `gate`, or at once when there is none.
 inline void passThrough(OutputGate* gate, int fd, const std::function<void()>& write) {

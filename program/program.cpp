@@ -26,9 +26,8 @@ int printText(const std::string& text) {
   return kExitFailure;
 }
 
-// The platform and displays the window is to be shown on, as the options and the environment
-// name them ("platform \"xcb\", X display \":0\""); empty when none is named, where Qt could
-// only abort.
+}  // namespace
+
 std::string windowPlaces(const CommandLine& line) {
   struct Place {
     const char* what;
@@ -51,6 +50,19 @@ std::string windowPlaces(const CommandLine& line) {
   return places;
 }
 
+bool startedWithoutATerminal() { return ::isatty(STDERR_FILENO) != 1; }
+
+namespace {
+
+// Shows `text`, a failure of a start that asked for the window and has gone to standard error,
+// in `show`'s box as well when nobody reads standard error and a display is named for it.
+void showFailedStart(StartFailureBox show, const char* programName, const CommandLine& line,
+                     const std::string& text) {
+  if (!show || !startedWithoutATerminal()) return;
+  const std::string places = windowPlaces(line);
+  if (!places.empty()) show(programName, line.qtArguments, places, text);
+}
+
 // Checks the code page chosen for a task without a window and warns of what the task does
 // about it; false, with the error reported, when the task is not to run.
 bool acceptCodePage(const CommandLine& line, const CodePageChoice& codePage) {
@@ -67,15 +79,19 @@ bool acceptCodePage(const CommandLine& line, const CodePageChoice& codePage) {
 
 }  // namespace
 
-int runProgram(int& argc, char** argv, WindowStart startWindow) {
+int runProgram(int& argc, char** argv, WindowStart startWindow, StartFailureBox showStartFailure) {
   // The locale a QApplication would set, so that messages read the same without a window.
   std::setlocale(LC_ALL, "");
 
   std::string error;
   const std::optional<CommandLine> line = parseCommandLine(argc, argv, error);
+  const char* programName = argc > 0 ? argv[0] : kProgramName.data();
   if (!line) {
     printDiagnostic(error);
     (void)writeAll(STDERR_FILENO, usageHintText());
+    // Qt's options are not to be trusted in arguments that could not be taken apart.
+    if (asksForTheWindow(argc, argv))
+      showFailedStart(showStartFailure, programName, CommandLine{}, error);
     return kExitFailure;
   }
   if (line->task == Task::kHelp) return printText(helpText());
@@ -88,6 +104,7 @@ int runProgram(int& argc, char** argv, WindowStart startWindow) {
   // in the folder as if the program had been started there.
   if (line->folder && !enterStartFolder(*line->folder, error)) {
     printDiagnostic(error);
+    if (line->task == Task::kWindow) showFailedStart(showStartFailure, programName, *line, error);
     return kExitFailure;
   }
   // A conversion takes the bytes as they are: it opens no settings, unless a code page given
@@ -101,15 +118,15 @@ int runProgram(int& argc, char** argv, WindowStart startWindow) {
   }
   const std::string places = windowPlaces(*line);
   if (places.empty()) {
-    printDiagnostic("the window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY); " +
+    printDiagnostic("The window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY); " +
                     consoleOptionsText("and") + " work without one");
     return kExitFailure;
   }
   if (!startWindow) {
-    printDiagnostic("this build has no window; " + consoleOptionsText("and") + " work without one");
+    printDiagnostic("This build has no window; " + consoleOptionsText("and") + " work without one");
     return kExitFailure;
   }
-  return startWindow(argc > 0 ? argv[0] : std::string(kProgramName), *line, places, codePage);
+  return startWindow(programName, *line, places, codePage);
 }
 
 }  // namespace sorvelin

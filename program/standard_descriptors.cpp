@@ -48,7 +48,7 @@ std::string openClosedStandardDescriptors() {
   for (const StandIn& standIn : kStandIns) {
     if (!isClosed(standIn.fd)) continue;
     if (const int errnum = openStandIn(standIn); errnum != 0) {
-      return std::string("cannot open ") + standIn.device + " for the closed " + standIn.what +
+      return std::string("Cannot open ") + standIn.device + " for the closed " + standIn.what +
              ": " + systemErrorText(errnum);
     }
   }

@@ -22,7 +22,7 @@ bool enterStartFolder(const std::string& path, std::string& error) {
   const std::string folder = startFolderOf(path);
   if (::chdir(folder.c_str()) != 0) {
     const int errnum = errno;
-    error = "cannot enter folder " + quotedForTerminal(folder) + ": " + systemErrorText(errnum);
+    error = "Cannot enter folder " + quotedForTerminal(folder) + ": " + systemErrorText(errnum);
     return false;
   }
   return true;

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 #include "process_signals.h"
@@ -21,6 +24,8 @@ namespace {
 
 // Puts the cursor back at the start of its line and clears the line from there.
 constexpr std::string_view kEraseLine = "\r\033[K";
+// Clears the line from the cursor on, on a terminal that takes escape sequences.
+constexpr std::string_view kClearToEnd = "\033[K";
 constexpr std::string_view kCut = "...";
 constexpr std::string_view kGap = "  ";
 constexpr int kDefaultColumns = 80;
@@ -37,6 +42,25 @@ std::string byteSizeText(double bytes) {
   const char* format = unit == 0 ? "%.0f %s" : bytes < 100 ? "%.1f %s" : "%.0f %s";
   std::snprintf(text, sizeof text, format, bytes, kUnits[unit]);
   return text;
+}
+
+// `time` as M:SS, or as H:MM:SS from an hour: "0:07", "12:34", "1:02:03".
+std::string timeText(std::chrono::seconds time) {
+  const long long total = std::max<long long>(time.count(), 0);
+  char text[32];
+  if (total < 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                  total % 60);
+  }
+  return text;
+}
+
+// Whether the terminal TERM names takes no escape sequences: "dumb", or none named.
+bool dumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
 }
 
 // The UTF-8 character that starts `text` at `at`: its code point and its length in bytes; a
@@ -66,6 +90,17 @@ int columnsOf(char32_t code) {
   return width >= 0 ? width : 2;
 }
 
+// The columns `text` takes on the terminal.
+int columnsOf(std::string_view text) {
+  int used = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [code, length] = characterAt(text, at);
+    used += columnsOf(code);
+    at += length;
+  }
+  return used;
+}
+
 // The longest start of `text` that takes at most `columns` columns, cut between characters.
 std::string_view startWithin(std::string_view text, int columns, bool& cut) {
   std::size_t at = 0;
@@ -86,6 +121,11 @@ static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler")
 // Whether gLineShownOn is a descriptor of the terminal's own that never blocks; else it is the
 // one the line is drawn on, which may.
 std::atomic<bool> gShownOnNonBlocking{false};
+// On a dumb terminal, the spaces that clear the line shown (gPadding's first
+// gPaddingColumns), else 0: the line is cleared by an escape sequence.
+constexpr int kMostPaddedColumns = 1024;
+const std::string gPadding(kMostPaddedColumns, ' ');
+std::atomic<int> gPaddingColumns{0};
 
 // The ending signals' erase must never wait: not for a terminal whose output is stopped
 // (Ctrl+S) or whose reader has stalled, nor for the drawing thread's write held up there. A
@@ -98,6 +138,12 @@ void eraseOnSignal() noexcept {
   if (!gShownOnNonBlocking.load()) {
     pollfd writable{fd, POLLOUT, 0};
     if (::poll(&writable, 1, 0) != 1 || (writable.revents & POLLOUT) == 0) return;
+  }
+  if (const int padding = gPaddingColumns.load(); padding > 0) {
+    (void)::write(fd, "\r", 1);
+    (void)::write(fd, gPadding.data(), std::size_t(padding));
+    (void)::write(fd, "\r", 1);
+    return;
   }
   (void)::write(fd, kEraseLine.data(), kEraseLine.size());
 }
@@ -132,7 +178,7 @@ int nonBlockingTerminal(int fd) {
 }  // namespace
 
 std::string progressLineText(const WalkProgress::Snapshot& now, std::chrono::milliseconds elapsed,
-                             int columns) {
+                             std::optional<std::chrono::seconds> left, int columns) {
   std::string stats = byteSizeText(double(now.done)) + " of " + byteSizeText(double(now.total));
   if (now.total > 0) {
     const int percent =
@@ -142,6 +188,8 @@ std::string progressLineText(const WalkProgress::Snapshot& now, std::chrono::mil
   if (elapsed.count() > 0)
     stats +=
         std::string(kGap) + byteSizeText(double(now.done) * 1000 / double(elapsed.count())) + "/s";
+  stats += std::string(kGap) + timeText(std::chrono::duration_cast<std::chrono::seconds>(elapsed));
+  if (left) stats += std::string(kGap) + timeText(*left) + " left";
 
   // The last column is left free: a character there would make some terminals wrap.
   const int room = columns - 1;
@@ -158,8 +206,10 @@ std::string progressLineText(const WalkProgress::Snapshot& now, std::chrono::mil
          std::string(startWithin(name, nameRoom - int(kCut.size()), cut)) + std::string(kCut);
 }
 
-TerminalProgress::TerminalProgress(int fd, bool shown) : fd_(fd) {
+TerminalProgress::TerminalProgress(int fd, bool shown, ProgressTimings timings)
+    : fd_(fd), timings_(std::move(timings)), start_(timings_.now()) {
   if (!shown || ::isatty(fd) != 1) return;
+  dumb_ = dumbTerminal();
   outputIsTerminal_ = fd != STDOUT_FILENO && ::isatty(STDOUT_FILENO) == 1;
   const int nonBlocking = nonBlockingTerminal(fd);
   eraseOn_ = nonBlocking >= 0 ? nonBlocking : fd;
@@ -179,7 +229,7 @@ void TerminalProgress::pass(int fd, const std::function<void()>& write) {
   const std::lock_guard<std::mutex> lock(mutex_);
   erase();
   write();
-  if (!finished_ && std::chrono::steady_clock::now() - start_ >= kQuietTime) draw();
+  if (!finished_ && elapsed() >= timings_.quietTime) draw();
 }
 
 void TerminalProgress::finish() {
@@ -202,11 +252,15 @@ void TerminalProgress::drawUntilFinished() {
   ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
 
   std::unique_lock<std::mutex> lock(mutex_);
-  auto next = start_ + kQuietTime;
-  while (!finishing_.wait_until(lock, next, [this] { return finished_; })) {
+  auto wait = timings_.quietTime;
+  while (!finishing_.wait_for(lock, wait, [this] { return finished_; })) {
     draw();
-    next = std::chrono::steady_clock::now() + kRedrawInterval;
+    wait = timings_.redrawInterval;
   }
+}
+
+std::chrono::milliseconds TerminalProgress::elapsed() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(timings_.now() - start_);
 }
 
 void TerminalProgress::draw() {
@@ -214,19 +268,41 @@ void TerminalProgress::draw() {
   winsize size{};
   const int columns =
       ::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : kDefaultColumns;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start_);
-  const std::string text = progressLineText(progress_.snapshot(), elapsed, columns);
+  const std::chrono::milliseconds at = elapsed();
+  const WalkProgress::Snapshot now = progress_.snapshot();
+  remaining_.add(at, now.done);
+  // On a dumb terminal no wider than the spaces that can clear it.
+  const int width = dumb_ ? std::min(columns, kMostPaddedColumns + 1) : columns;
+  const std::string text = progressLineText(now, at, remaining_.left(now.total), width);
+  std::string line = "\r" + text;
+  if (dumb_) {
+    // Spaces over what is left of the line drawn before, and the width the next erase clears.
+    // Never past the last column but one, which the line leaves free: a terminal narrowed
+    // since has wrapped the earlier line already.
+    const int room = width - 1;
+    const int shown = columnsOf(text);
+    padTo_ = std::clamp(std::max(padTo_, shown), 0, std::max(room, 0));
+    if (shown < padTo_) line.append(std::size_t(padTo_ - shown), ' ');
+    gPaddingColumns.store(padTo_);
+  } else {
+    line += kClearToEnd;
+  }
   // Shown before it is written: a signal while it is written then erases it, unless the
   // write lands after the erasing one, which a signal that ends the process leaves no time for.
   gLineShownOn.store(eraseOn_);
-  drawn_ = writeToTerminal("\r" + text + "\033[K");
+  drawn_ = writeToTerminal(line);
 }
 
 void TerminalProgress::erase() {
   if (!drawn_) return;
   drawn_ = false;
   gLineShownOn.store(-1);
+  if (dumb_) {
+    (void)writeToTerminal("\r" + std::string(std::size_t(padTo_), ' ') + "\r");
+    padTo_ = 0;
+    gPaddingColumns.store(0);
+    return;
+  }
   (void)writeToTerminal(std::string(kEraseLine));
 }
 

@@ -56,7 +56,7 @@ UserSettings::UserSettings() : filePath_(filePath()) {
   const std::string file = QFile::encodeName(filePath_).toStdString();
   if (const std::string reason = setAsideReason(file); !reason.empty()) {
     if (!gSetAsideWarned.exchange(true))
-      printDiagnostic("the settings file " + quotedForTerminal(file) + " " + reason +
+      printDiagnostic("The settings file " + quotedForTerminal(file) + " " + reason +
                       ": it is neither read nor written");
     return;
   }

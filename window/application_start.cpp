@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QStringList>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "command_line.h"
@@ -28,6 +31,8 @@ struct HeldMessage {
 struct Start {
   std::mutex mutex;
   std::string where;
+  std::string advice;  // what to do, when Qt cannot start: waylandAdvice()
+  bool quiet = false;
   std::vector<HeldMessage> messages;
 };
 Start* current = nullptr;
@@ -43,6 +48,8 @@ QString asClause(const QString& text) {
 }
 
 [[noreturn]] void failToStart(const Start& start, const QString& fatal) {
+  // Qt is halfway through starting: nothing of it is to run on the way out.
+  if (start.quiet) ::_exit(kExitFailure);
   // Qt's warnings say what went wrong (the display it could not connect to, the plugin it could
   // not find); its last word is mostly the advice to reinstall.
   QStringList reasons;
@@ -50,10 +57,10 @@ QString asClause(const QString& text) {
     if (message.type == QtWarningMsg || message.type == QtCriticalMsg)
       reasons << asClause(message.text);
   if (reasons.isEmpty()) reasons << asClause(fatal);
-  printDiagnostic("cannot open the window: " + start.where + ": " +
-                  reasons.join(QStringLiteral("; ")).toLocal8Bit().toStdString() + "; " +
+  const std::string advice = start.advice.empty() ? "" : "; " + start.advice;
+  printDiagnostic("Cannot open the window: " + start.where + ": " +
+                  reasons.join(QStringLiteral("; ")).toLocal8Bit().toStdString() + advice + "; " +
                   consoleOptionsText("and") + " work without a display");
-  // Qt is halfway through starting: nothing of it is to run on the way out.
   ::_exit(kExitFailure);
 }
 
@@ -68,7 +75,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 WindowApplication::WindowApplication(const std::string& programName,
                                      const std::vector<std::string>& qtArguments,
-                                     const std::string& where)
+                                     const std::string& where, bool quiet)
     : arguments_{programName} {
   arguments_.insert(arguments_.end(), qtArguments.begin(), qtArguments.end());
   for (std::string& argument : arguments_) argv_.push_back(argument.data());
@@ -77,6 +84,8 @@ WindowApplication::WindowApplication(const std::string& programName,
 
   Start start;
   start.where = where;
+  start.quiet = quiet;
+  start.advice = waylandAdvice(qtArguments, QLibraryInfo::path(QLibraryInfo::PluginsPath));
   current = &start;
   const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
   app_ = std::make_unique<QApplication>(argc_, argv_.data());
@@ -92,5 +101,24 @@ WindowApplication::WindowApplication(const std::string& programName,
 }
 
 WindowApplication::~WindowApplication() = default;
+
+std::string waylandAdvice(const std::vector<std::string>& qtArguments,
+                          const QString& pluginFolder) {
+  std::optional<QByteArray> platform;
+  for (std::size_t i = 0; i + 1 < qtArguments.size(); ++i)
+    if (qtArguments[i] == "-platform") platform = QByteArray::fromStdString(qtArguments[i + 1]);
+  if (!platform && qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    platform = qgetenv("QT_QPA_PLATFORM");
+  // Qt takes the first of a list ("wayland;xcb"), with its options after a colon.
+  const bool waylandNamed = platform && platform->split(';').first().startsWith("wayland");
+  const bool waylandSession =
+      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+  if (!(waylandNamed || (!platform && waylandSession))) return {};
+  const QStringList plugins = QDir(pluginFolder + QStringLiteral("/platforms"))
+                                  .entryList({QStringLiteral("libqwayland*")}, QDir::Files);
+  if (!plugins.isEmpty()) return {};
+  return "Qt's Wayland plugin is not installed: install qt6-wayland, or set QT_QPA_PLATFORM=xcb "
+         "to use XWayland";
+}
 
 }  // namespace sorvelin

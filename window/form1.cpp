@@ -56,9 +56,21 @@ class PushButton : public QPushButton {
   }
 };
 
-QPushButton* createButton(QWidget* parent, const char* name, std::string_view caption,
+// `caption` as a button shows it with the letter that starts `accessKeyAt` (a part of it) as
+// its access key: underlined, and pressed by Alt with that letter. The caption reads as before.
+QString withAccessKey(std::string_view caption, std::string_view accessKeyAt) {
+  QString text = fromSetting(caption);
+  text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  const std::size_t at = caption.find(accessKeyAt);
+  if (at == std::string_view::npos) return text;
+  // Each '&' before it was doubled.
+  const qsizetype doubled = fromSetting(caption.substr(0, at)).count(QLatin1Char('&'));
+  return text.insert(qsizetype(at) + doubled, QLatin1Char('&'));
+}
+
+QPushButton* createButton(QWidget* parent, const char* name, const QString& caption,
                           const QRect& rect) {
-  auto* button = new PushButton(fromSetting(caption), parent);
+  auto* button = new PushButton(caption, parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(rect);
   // Outside a dialog no button is a default button; say so, so that Enter in the search text
@@ -72,12 +84,19 @@ const ImportFormatEntry& buttonFormat(std::string_view optionName) {
   return *findImportFormat(optionName);
 }
 
+// The caption of the button that converts into `entry`'s format, its access key the first
+// letter of the format's name ("Convert to &CdCat Importfile").
+QString conversionCaption(const ImportFormatEntry& entry) {
+  return withAccessKey(entry.buttonCaption, entry.name);
+}
+
 // Whether `event` would press the button it is sent to: a click, or a key that presses it.
 bool pressesButton(const QEvent& event) {
   switch (event.type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::Shortcut:  // its access key
       return true;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -203,8 +222,9 @@ void Form1::createControls(const CodePage& page) {
   searchTextEdit_->setAccessibleName(QStringLiteral("Search text"));
   searchTextEdit_->setGeometry(scaledRect(QRect(8, 8, 545, 33), scale));
   searchTextEdit_->setMaxLength(std::numeric_limits<int>::max());
-  searchButton_ =
-      createButton(this, "Command1", "Search", scaledRect(QRect(560, 8, 153, 33), scale));
+  // Each button's access key is a letter of its own: S, D, C and A.
+  searchButton_ = createButton(this, "Command1", withAccessKey("Search", "S"),
+                               scaledRect(QRect(560, 8, 153, 33), scale));
 
   resultRows_ = new ByteListModel(page, this);
   resultsList_ = createList(this, "List1", "Search results", resultRows_,
@@ -214,12 +234,12 @@ void Form1::createControls(const CodePage& page) {
   catalogueFilesList_ = createList(this, "datei1", "Catalogue files", catalogueNames_,
                                    scaledRect(QRect(560, 48, 153, 238), scale));
 
-  disclibButton_ = createButton(this, "Command2", buttonFormat("disclib").buttonCaption,
+  disclibButton_ = createButton(this, "Command2", conversionCaption(buttonFormat("disclib")),
                                 scaledRect(QRect(8, 296, 233, 33), scale));
-  cdcatButton_ = createButton(this, "Command3", buttonFormat("cdcat").buttonCaption,
+  cdcatButton_ = createButton(this, "Command3", conversionCaption(buttonFormat("cdcat")),
                               scaledRect(QRect(248, 296, 233, 33), scale));
-  aboutButton_ =
-      createButton(this, "Command4", "About", scaledRect(QRect(488, 296, 225, 33), scale));
+  aboutButton_ = createButton(this, "Command4", withAccessKey("About", "A"),
+                              scaledRect(QRect(488, 296, 225, 33), scale));
 
   setTabOrder(searchTextEdit_, searchButton_);
   setTabOrder(searchButton_, resultsList_);

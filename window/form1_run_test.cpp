@@ -451,6 +451,13 @@ void Form1RunTest::inputMeanwhileStartsNothing() {
     button->setFocus(Qt::TabFocusReason);
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
       QTest::keyClick(button, key);
+    // Its access key, from the search text and on the button itself.
+    const QKeyCombination accessKey = QKeySequence::mnemonic(button->text())[0];
+    QVERIFY(accessKey.key() != Qt::Key_unknown);
+    for (QWidget* where : {static_cast<QWidget*>(c.text1), static_cast<QWidget*>(button)}) {
+      QTest::keyClick(where, accessKey.key(), Qt::AltModifier);
+      QVERIFY(!button->isDown());  // as a click would, it would go down before it clicks
+    }
     button->click();
     QVERIFY(button->isEnabled());
     QVERIFY(!button->isDown());

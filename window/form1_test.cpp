@@ -6,6 +6,8 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <chrono>
 #include <memory>
@@ -66,6 +68,9 @@ class Form1Test : public QObject {
   void enterAndEscapePressNoButton();
   void enterPressesTheFocusedButton_data();
   void enterPressesTheFocusedButton();
+  void accessKeyPressesItsButton_data();
+  void accessKeyPressesItsButton();
+  void accessKeysAreOnePerButton();
   void searchListsMatchingLinesOfEveryFile();
   void unencodableSearchTextMatchesNothing();
   void conversionConvertsEveryFile_data();
@@ -149,14 +154,15 @@ void Form1Test::controlsSitAtTheirPlaces_data() {
   QTest::addColumn<QRect>("rect");
   QTest::addColumn<QString>("caption");
   QTest::newRow("Text1") << "Text1" << QRect(8, 8, 545, 33) << "";
-  QTest::newRow("Command1") << "Command1" << QRect(560, 8, 153, 33) << "Search";
+  // Each caption with its access key marked.
+  QTest::newRow("Command1") << "Command1" << QRect(560, 8, 153, 33) << "&Search";
   QTest::newRow("List1") << "List1" << QRect(8, 48, 545, 238) << "";
   QTest::newRow("datei1") << "datei1" << QRect(560, 48, 153, 238) << "";
   QTest::newRow("Command2") << "Command2" << QRect(8, 296, 233, 33)
-                            << "Convert to Disclib Importfile";
+                            << "Convert to &Disclib Importfile";
   QTest::newRow("Command3") << "Command3" << QRect(248, 296, 233, 33)
-                            << "Convert to CdCat Importfile";
-  QTest::newRow("Command4") << "Command4" << QRect(488, 296, 225, 33) << "About";
+                            << "Convert to &CdCat Importfile";
+  QTest::newRow("Command4") << "Command4" << QRect(488, 296, 225, 33) << "&About";
 }
 
 void Form1Test::controlsSitAtTheirPlaces() {
@@ -339,6 +345,70 @@ void Form1Test::enterPressesTheFocusedButton() {
   // Every operation but About walks the list and leaves its last file selected.
   QCOMPARE(selectedRow(*c.datei1), button == "Command4" ? -1 : 0);
   QCOMPARE(QApplication::focusWidget(), target);
+}
+
+void Form1Test::accessKeyPressesItsButton_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QString>("shortcut");      // as a screen reader is told it
+  QTest::addColumn<int>("results");           // rows in List1 afterwards
+  QTest::addColumn<QString>("importFile");    // the file written, if any
+  QTest::addColumn<QStringList>("messages");  // kind, text and title of each box in turn
+
+  const QStringList result({"information", " 1 Entry not converted", "Log"});
+  const QStringList about({"information", QString::fromLatin1(sorvelin::aboutText()),
+                           fromSetting(sorvelin::settings::kWindowCaption)});
+  QTest::newRow("Alt+S: Search") << "Command1" << int(Qt::Key_S) << "Alt+S" << 2 << ""
+                                 << QStringList();
+  QTest::newRow("Alt+D: Disclib") << "Command2" << int(Qt::Key_D) << "Alt+D" << 0
+                                  << "import_disclib.txt" << result;
+  QTest::newRow("Alt+C: CdCat") << "Command3" << int(Qt::Key_C) << "Alt+C" << 0
+                                << "import_cdcat.txt" << result;
+  QTest::newRow("Alt+A: About") << "Command4" << int(Qt::Key_A) << "Alt+A" << 0 << "" << about;
+}
+
+void Form1Test::accessKeyPressesItsButton() {
+  QFETCH(QString, button);
+  QFETCH(int, key);
+  QFETCH(QString, shortcut);
+  QFETCH(int, results);
+  QFETCH(QString, importFile);
+  QFETCH(QStringList, messages);
+  QVERIFY(writeFile("a.sorv", kCatalogueA));
+  auto form = shownForm();
+  Form1Probe c(*form);
+  QVERIFY(c.found());
+  auto* target = form->findChild<QPushButton*>(button);
+  QVERIFY(target);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(target);
+  QVERIFY(accessible);
+  QCOMPARE(accessible->text(QAccessible::Accelerator), shortcut);
+  QCOMPARE(QApplication::focusWidget(), c.text1);
+
+  // Pressed from the search text, where the letter alone would be typed.
+  QSignalSpy clicked(target, &QPushButton::clicked);
+  QTest::keyClick(c.text1, Qt::Key(key), Qt::AltModifier);
+  QTRY_COMPARE(clicked.count(), 1);
+  QVERIFY(sorvelin::testing::waitForRunEnd(*form));
+
+  QCOMPARE(shownFields(), messages);
+  QCOMPARE(c.list1->model()->rowCount(), results);
+  for (const QString name : {"import_cdcat.txt", "import_disclib.txt"})
+    QCOMPARE(QFile::exists(name), name == importFile);
+  QVERIFY(c.text1->text().isEmpty());
+}
+
+void Form1Test::accessKeysAreOnePerButton() {
+  auto form = shownForm();
+  QSet<QKeyCombination> keys;
+  const QList<QPushButton*> buttons = form->findChildren<QPushButton*>();
+  QCOMPARE(buttons.size(), 4);
+  for (QPushButton* button : buttons) {
+    const QKeySequence key = QKeySequence::mnemonic(button->text());
+    QVERIFY2(!key.isEmpty(), qPrintable(button->text()));
+    QVERIFY2(!keys.contains(key[0]), qPrintable(button->text()));
+    keys.insert(key[0]);
+  }
 }
 
 void Form1Test::searchListsMatchingLinesOfEveryFile() {

@@ -27,7 +27,8 @@ QString fileText(const QFontMetrics& metrics, const std::string& name) {
 RunProgressDialog::RunProgressDialog(QWidget& parent, const QString& title)
     : QProgressDialog(&parent),
       bar_(new QProgressBar(this)),
-      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+      // Qt's own text, in the user's language where Qt's translations are installed.
+      cancel_(new QPushButton(QProgressDialog::tr("Cancel"), this)) {
   setBar(bar_);
   cancel_->setAutoDefault(false);
   cancel_->setDefault(false);

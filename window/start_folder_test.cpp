@@ -173,15 +173,15 @@ void StartFolderTest::folderThatCannotBeEnteredIsRefused_data() {
   const QString missing = QString::fromStdString(sorvelin::systemErrorText(ENOENT));
   const QString notFolder = QString::fromStdString(sorvelin::systemErrorText(ENOTDIR));
   QTest::newRow("missing folder") << "missing"
-                                  << "cannot enter folder \"missing\": " + missing;
+                                  << "Cannot enter folder \"missing\": " + missing;
   QTest::newRow("missing file") << "sub/c.sorv"
-                                << "cannot enter folder \"sub/c.sorv\": " + missing;
+                                << "Cannot enter folder \"sub/c.sorv\": " + missing;
   QTest::newRow("file in a missing folder") << "missing/a.sorv"
-                                            << "cannot enter folder \"missing/a.sorv\": " + missing;
+                                            << "Cannot enter folder \"missing/a.sorv\": " + missing;
   QTest::newRow("below a file") << "top.sorv/x"
-                                << "cannot enter folder \"top.sorv/x\": " + notFolder;
+                                << "Cannot enter folder \"top.sorv/x\": " + notFolder;
   QTest::newRow("empty") << ""
-                         << "cannot enter folder \"\": " + missing;
+                         << "Cannot enter folder \"\": " + missing;
 }
 
 void StartFolderTest::folderThatCannotBeEnteredIsRefused() {

@@ -10,6 +10,7 @@
 #include "exit_status.h"
 #include "form1.h"
 #include "qt_message_box.h"
+#include "qt_translations.h"
 #include "start_folder.h"
 
 namespace sorvelin {
@@ -37,6 +38,9 @@ int startWindow(const std::string& programName, const CommandLine& line, const s
   // Qt is given only its own options, in its own form: the folder and the program's options
   // are never taken for Qt's.
   WindowApplication application(programName, line.qtArguments, places);
+  // Qt's dialogs (the folder chooser, the progress box's Cancel) in the user's language, where
+  // Qt's translations are installed; the program's own texts stay as they are.
+  (void)installQtTranslations(application.app(), QLocale());
   application.app().setWindowIcon(applicationIcon());
   application.app().setDesktopFileName(
       QString::fromLatin1(kProgramName.data(), qsizetype(kProgramName.size())));

@@ -145,7 +145,7 @@ TEST_F(CodePageCommandLine, CodePageThatCannotBeRememberedIsUsedForThisRunAndSay
              {"--codepage", "windows-1252", "--search", kMueller},
              0,
              kLatin1Line,
-             "sorvelin-converter: code page \"windows-1252\" is used for this run but not "
+             "sorvelin-converter: Code page \"windows-1252\" is used for this run but not "
              "remembered: cannot write \"" +
                  notAFolder + "/sorvelin/sorvelin-converter.conf\": Not a directory\n"},
             {"XDG_CONFIG_HOME=" + notAFolder});

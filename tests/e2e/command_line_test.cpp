@@ -269,7 +269,7 @@ TEST(CommandLine, UnreadableCatalogueIsReportedAndEndsWithStatusOne) {
 TEST(CommandLine, FailuresEndWithStatusTwoAndNeverAsSuccess) {
   const auto makeReadOnly = [] { ASSERT_EQ(::chmod(".", 0555), 0); };
   const std::string noRoom =
-      "sorvelin-converter: cannot write standard output: No space left on device\n";
+      "sorvelin-converter: Cannot write standard output: No space left on device\n";
   runCases({
       {.what = "import file that cannot be written",
        .arguments = {"--cdcat"},
@@ -317,7 +317,7 @@ TEST(CommandLine, ResultLineUnwrittenAfterTheImportFileIsInPlaceEndsWithStatusTh
     ASSERT_EQ(::chmod(".", 0555), 0);
   };
   const std::string noRoom =
-      "sorvelin-converter: cannot write standard output: No space left on device\n";
+      "sorvelin-converter: Cannot write standard output: No space left on device\n";
   runCases({
       {.what = "on a full disk",
        .arguments = {"--cdcat"},
@@ -355,7 +355,7 @@ TEST(CommandLine, ResultLineUnwrittenAfterTheImportFileIsInPlaceEndsWithStatusTh
 
 TEST(CommandLine, FolderThatCannotBeEnteredEndsWithStatusTwoAndNoWindow) {
   const std::string missing =
-      "sorvelin-converter: cannot enter folder \"missing\": No such file or directory\n";
+      "sorvelin-converter: Cannot enter folder \"missing\": No such file or directory\n";
   runCases({
       {.what = "cdcat", .arguments = {"--cdcat", "missing"}, .status = 2, .err = missing},
       {.what = "search", .arguments = {"--search", "x", "missing"}, .status = 2, .err = missing},
@@ -368,17 +368,17 @@ TEST(CommandLine, FolderThatCannotBeEnteredEndsWithStatusTwoAndNoWindow) {
        .arguments = {"--cdcat", "other/y.sorv"},
        .status = 2,
        .err =
-           "sorvelin-converter: cannot enter folder \"other/y.sorv\": No such file or directory\n"},
+           "sorvelin-converter: Cannot enter folder \"other/y.sorv\": No such file or directory\n"},
       {.what = "path below a file",
        .arguments = {"--cdcat", "a.sorv/x"},
        .status = 2,
-       .err = "sorvelin-converter: cannot enter folder \"a.sorv/x\": Not a directory\n"},
+       .err = "sorvelin-converter: Cannot enter folder \"a.sorv/x\": Not a directory\n"},
   });
 }
 
 TEST(CommandLine, WindowWithoutADisplaySaysSoAndEndsWithStatusTwo) {
   const std::string noDisplay =
-      "sorvelin-converter: the window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY); "
+      "sorvelin-converter: The window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY); "
       "--cdcat, --disclib and --search work without one\n";
   runCases({
       {.what = "no folder", .arguments = {}, .status = 2, .err = noDisplay},
@@ -395,7 +395,10 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
                                          "--no-progress",
                                          "-h, --help",
                                          "-v, --version",
-                                         "catalogue-file"};
+                                         "catalogue-file",
+                                         "\nThe manual page tells more: man sorvelin-converter\n"};
+  const std::vector<std::string> version = {"sorvelin-converter 1.0\nCopyright (C) 2026 ",
+                                            "\nLicense MIT ", "NO WARRANTY"};
   runCases({
       {.what = "--help", .arguments = {"--help"}, .out = std::nullopt, .outHolds = help},
       {.what = "-h", .arguments = {"-h"}, .out = std::nullopt, .outHolds = help},
@@ -403,8 +406,8 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
        .arguments = {"--cdcat", "--help"},
        .out = std::nullopt,
        .outHolds = help},
-      {.what = "--version", .arguments = {"--version"}, .out = "sorvelin-converter 1.0\n"},
-      {.what = "-v", .arguments = {"-v"}, .out = "sorvelin-converter 1.0\n"},
+      {.what = "--version", .arguments = {"--version"}, .out = std::nullopt, .outHolds = version},
+      {.what = "-v", .arguments = {"-v"}, .out = std::nullopt, .outHolds = version},
   });
 }
 
@@ -416,39 +419,39 @@ TEST(CommandLine, BadOptionEndsWithStatusTwoAndAUsageHint) {
       {.what = "two modes",
        .arguments = {"--cdcat", "--disclib"},
        .status = 2,
-       .err = bad("give only one of --cdcat, --disclib and --search")},
+       .err = bad("Give only one of --cdcat, --disclib and --search")},
       {.what = "a search and a conversion",
        .arguments = {"--search", "x", "--cdcat"},
        .status = 2,
-       .err = bad("give only one of --cdcat, --disclib and --search")},
+       .err = bad("Give only one of --cdcat, --disclib and --search")},
       {.what = "the same mode twice",
        .arguments = {"--search", "x", "--search", "y"},
        .status = 2,
-       .err = bad("give only one of --cdcat, --disclib and --search")},
+       .err = bad("Give only one of --cdcat, --disclib and --search")},
       {.what = "an unknown option",
        .arguments = {"--bogus"},
        .status = 2,
-       .err = bad("Unknown option 'bogus'.")},
+       .err = bad("Unknown option 'bogus'")},
       {.what = "an unknown short option",
        .arguments = {"--cdcat", "-x"},
        .status = 2,
-       .err = bad("Unknown option 'x'.")},
+       .err = bad("Unknown option 'x'")},
       {.what = "a search without its text",
        .arguments = {"--search"},
        .status = 2,
-       .err = bad("Missing value after '--search'.")},
+       .err = bad("Missing value after '--search'")},
       {.what = "a value for an option that takes none",
        .arguments = {"--cdcat=1"},
        .status = 2,
-       .err = bad("Unexpected value after '--cdcat'.")},
+       .err = bad("Unexpected value after '--cdcat'")},
       {.what = "a stray extra argument",
        .arguments = {"--cdcat", ".", "other"},
        .status = 2,
-       .err = bad("unexpected argument \"other\"")},
+       .err = bad("Unexpected argument \"other\"")},
       {.what = "a stray extra argument for the window",
        .arguments = {".", "other"},
        .status = 2,
-       .err = bad("unexpected argument \"other\"")},
+       .err = bad("Unexpected argument \"other\"")},
       {.what = "the folder chooser with a mode",
        .arguments = {"--choose-folder", "--cdcat"},
        .status = 2,

@@ -87,22 +87,22 @@ TEST(RawTextMessages, CommandLineAndSettingsTextsAreQuoted) {
   const Case cases[] = {
       {.what = "a folder that cannot be entered",
        .arguments = {"--cdcat", kEscapes},
-       .err = "sorvelin-converter: cannot enter folder " + kEscapesQuoted +
+       .err = "sorvelin-converter: Cannot enter folder " + kEscapesQuoted +
               ": No such file or directory\n"},
       {.what = "a catalogue file in a folder that cannot be entered",
        .arguments = {"--search", "x", kEscapes + "/a.sorv"},
-       .err = "sorvelin-converter: cannot enter folder " +
+       .err = "sorvelin-converter: Cannot enter folder " +
               kEscapesQuoted.substr(0, kEscapesQuoted.size() - 1) +
               "/a.sorv': No such file or directory\n"},
       {.what = "an unexpected argument",
        .arguments = {"--cdcat", ".", kEscapes},
-       .err = "sorvelin-converter: unexpected argument " + kEscapesQuoted + "\n" + kUsageHint},
+       .err = "sorvelin-converter: Unexpected argument " + kEscapesQuoted + "\n" + kUsageHint},
       {.what = "an unknown option",
        .arguments = {"--" + kClear},
-       .err = "sorvelin-converter: Unknown option " + kClearQuoted + ".\n" + kUsageHint},
+       .err = "sorvelin-converter: Unknown option " + kClearQuoted + "\n" + kUsageHint},
       {.what = "two unknown options",
        .arguments = {"--" + kClear, "-bogus"},
-       .err = "sorvelin-converter: Unknown options: " + kClearQuoted + ", 'bogus'.\n" + kUsageHint},
+       .err = "sorvelin-converter: Unknown options: " + kClearQuoted + ", 'bogus'\n" + kUsageHint},
       {.what = "an unknown code page given",
        .arguments = {"--codepage", kEscapes, "--search", "x"},
        .err = "sorvelin-converter: Unknown code page " + kEscapesQuoted + ": nothing was read" +
@@ -124,7 +124,7 @@ TEST(RawTextMessages, CommandLineAndSettingsTextsAreQuoted) {
        .environment = {settingsHome},
        .prepare = [] { writeFile(kSettingsFolder, ""); },
        .status = 0,
-       .err = "sorvelin-converter: code page \"windows-1252\" is used for this run but not "
+       .err = "sorvelin-converter: Code page \"windows-1252\" is used for this run but not "
               "remembered: cannot write '@DIR@/"
               "config'$'\\033''[2J/sorvelin/sorvelin-converter.conf': Not a directory\n"},
       {.what = "a settings file set aside",
@@ -136,7 +136,7 @@ TEST(RawTextMessages, CommandLineAndSettingsTextsAreQuoted) {
                                                  "/sorvelin/sorvelin-converter.conf");
            },
        .status = 0,
-       .err = "sorvelin-converter: the settings file '@DIR@/"
+       .err = "sorvelin-converter: The settings file '@DIR@/"
               "config'$'\\033''[2J/sorvelin/sorvelin-converter.conf' is not a regular file: it is "
               "neither read "
               "nor written\n"},
@@ -162,19 +162,19 @@ TEST(RawTextMessages, WindowPlacesAndTheWindowProgramsPathAreQuoted) {
       {.what = "an X display from the environment",
        .arguments = {},
        .environment = {"DISPLAY=:9" + kEscapes},
-       .holds = "sorvelin-converter: cannot open the window: X display ':9x'$'\\033'']52;c;"
+       .holds = "sorvelin-converter: Cannot open the window: X display ':9x'$'\\033'']52;c;"
                 "SGVsbG8='$'\\a\\033''[2Jdir': "},
       {.what = "a display given as Qt's option",
        .arguments = {"-display", kClear},
-       .holds = "cannot open the window: X display " + kClearQuoted + ": "},
+       .holds = "Cannot open the window: X display " + kClearQuoted + ": "},
       {.what = "a platform from the environment",
        .arguments = {},
        .environment = {"QT_QPA_PLATFORM=" + kClear},
-       .holds = "cannot open the window: platform " + kClearQuoted + ": "},
+       .holds = "Cannot open the window: platform " + kClearQuoted + ": "},
       {.what = "the window program's path",
        .arguments = {"."},
        .environment = {"DISPLAY=:999"},
-       .holds = "cannot start the window program '@DIR@/" + kClearQuoted.substr(1) +
+       .holds = "Cannot start the window program '@DIR@/" + kClearQuoted.substr(1) +
                 "'/sorvelin-converter-window' or ",
        .launcher = alone},
   };

@@ -77,7 +77,7 @@ class SettingsFile : public ::testing::Test {
   }
 
   std::string warning(const std::string& reason) const {
-    return "sorvelin-converter: the settings file \"" + file_ + "\" " + reason +
+    return "sorvelin-converter: The settings file \"" + file_ + "\" " + reason +
            ": it is neither read nor written\n";
   }
 

@@ -22,7 +22,7 @@ const std::string kDisclib = repeated("\"D3\"|\\y|1|d\r\n", kBarCheckLines);
 const std::string kCdCat = repeated("D3\\yBad;0;Jun 15 13:37 2005\r\n", kBarCheckLines);
 const std::string kResult = " 0 Entry not converted\n";
 const std::string kOutputFailure =
-    "sorvelin-converter: cannot write standard output: Bad file descriptor\n";
+    "sorvelin-converter: Cannot write standard output: Bad file descriptor\n";
 
 // A run and all it leaves; a field left out expects nothing there (no output, no import file).
 struct Case {
@@ -117,7 +117,7 @@ TEST(StandardDescriptors, NoDeviceForAClosedOneEndsTheRunBeforeAnythingIsDone) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
-            "sorvelin-converter: cannot open /dev/full for the closed standard input: No such "
+            "sorvelin-converter: Cannot open /dev/full for the closed standard input: No such "
             "device\n");
   EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"a.sorv", "stand-in"}));
   EXPECT_EQ(readFile("stand-in"), "");

@@ -124,7 +124,7 @@ TEST_F(TerminalProgress, LineIsShownWithinTheWidthAndOtherOutputStepsAroundIt) {
        results},
       {"the file name cut on a narrow terminal",
        {"--cdcat"},
-       40,
+       48,
        "b-catalogue-with-a-rather-long-name.sorv",
        convertibleLines(1),
        {kResult}},
@@ -148,6 +148,44 @@ TEST_F(TerminalProgress, LineIsShownWithinTheWidthAndOtherOutputStepsAroundIt) {
     EXPECT_NE(drawn.front().find(c.leased.substr(0, 6)), std::string::npos) << drawn.front();
     EXPECT_NE(drawn.front().find(" of "), std::string::npos) << drawn.front();
     for (const std::string& line : drawn) EXPECT_LT(line.size(), c.columns) << line;
+    // A conversion's result is its last word: no line is drawn after it.
+    if (c.screen.back() == kResult) {
+      const std::size_t result = run.terminal.rfind(kResult);
+      ASSERT_NE(result, std::string::npos);
+      EXPECT_EQ(run.terminal.substr(result), kResult + "\r\n");
+    }
+  }
+}
+
+// On a terminal that takes no escape sequences the line is cleared by spaces, as the program
+// finds it: TERM=dumb, or no TERM at all.
+TEST_F(TerminalProgress, DumbTerminalGetsNoEscapeSequence) {
+  for (const char* term : {"TERM=dumb", "TERM="}) {
+    SCOPED_TRACE(term);
+    TempWorkingDir dir;
+    writeFile("a.sorv", convertibleLines(2));
+    writeFile("b.sorv", convertibleLines(3));
+    LeaseHolder holder("b.sorv", F_WRLCK, LeaseHolder::LetGo::kWhenTold);
+    ASSERT_EQ(holder.error(), "");
+    TerminalOptions terminal;
+    bool letGo = false;
+    terminal.onOutput = [&](const std::string& shown, int) {
+      if (!letGo && shown.find(" of ") != std::string::npos) letGo = holder.letGo();
+    };
+    const ProgramRun run = runConverter({"--cdcat"}, {.environment = {term}, .terminal = terminal});
+    EXPECT_TRUE(letGo) << "the program waited on the lease";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.terminal.find('\033'), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find(" of "), std::string::npos) << run.terminal;
+    // Cleared by spaces and a carriage return before the result, which is the last.
+    const std::size_t result = run.terminal.rfind(kResult);
+    ASSERT_NE(result, std::string::npos);
+    EXPECT_EQ(run.terminal.substr(result), kResult + "\r\n");
+    ASSERT_GT(result, 2u);
+    EXPECT_EQ(run.terminal.substr(result - 2, 2), " \r") << run.terminal;
+    std::vector<std::string> screen = terminalScreen(run.terminal, 80);
+    for (std::string& line : screen) line.erase(line.find_last_not_of(' ') + 1);
+    EXPECT_EQ(screen, Lines{kResult});
   }
 }
 

@@ -47,7 +47,7 @@ TEST(WindowProgramPlace, WithoutProcOnlyTheInstalledPlaceIsTriedNeverTheCurrentF
   EXPECT_EQ(run.out, "");
   // An installed window program would run, and find no display.
   if (::access(kInstalled.c_str(), F_OK) != 0) {
-    EXPECT_EQ(run.err, "sorvelin-converter: cannot start the window program \"" + kInstalled +
+    EXPECT_EQ(run.err, "sorvelin-converter: Cannot start the window program \"" + kInstalled +
                            "\"" + kMissing);
   }
 }

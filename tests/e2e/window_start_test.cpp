@@ -11,8 +11,11 @@
 namespace sorvelin::testing {
 namespace {
 
-constexpr char kPrefix[] = "sorvelin-converter: cannot open the window: ";
+constexpr char kPrefix[] = "sorvelin-converter: Cannot open the window: ";
 constexpr char kHint[] = "; --cdcat, --disclib and --search work without a display\n";
+constexpr char kWaylandAdvice[] =
+    "Qt's Wayland plugin is not installed: install qt6-wayland, or set QT_QPA_PLATFORM=xcb to "
+    "use XWayland";
 
 struct Case {
   const char* what;
@@ -46,6 +49,10 @@ void expectCannotOpen(const Case& c) {
   const std::string reason =
       run.err.substr(head.size(), run.err.size() - head.size() - std::string(kHint).size());
   EXPECT_TRUE(holdsOneOf(reason, c.reasonHolds)) << reason;
+  // Where Qt says it lacks its Wayland plugin, the line says what to do about it, last.
+  if (reason.find("Could not find the Qt platform plugin \"wayland\"") != std::string::npos) {
+    EXPECT_TRUE(reason.ends_with("; " + std::string(kWaylandAdvice))) << reason;
+  }
 }
 
 TEST(WindowStart, NoDisplayToReachEndsWithOneLineAndStatusTwo) {
@@ -76,6 +83,30 @@ TEST(WindowStart, NoDisplayToReachEndsWithOneLineAndStatusTwo) {
        "\"wayland\"|wl_display"},
   };
   for (const Case& c : cases) expectCannotOpen(c);
+}
+
+// A start that fails before the window, with a display named that cannot be reached: the box
+// that the failure would be shown in cannot come, and the failure is written once, alone.
+TEST(WindowStart, FailedStartWithoutADisplayToShowItOnIsOneLine) {
+  TempWorkingDir dir;
+  const std::string hint = "Try 'sorvelin-converter --help' for more information.\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {"a bad option", {"--bogus"}, "sorvelin-converter: Unknown option 'bogus'\n" + hint},
+      {"a folder that is not there",
+       {"--choose-folder", "missing"},
+       "sorvelin-converter: Cannot enter folder \"missing\": No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramRun run = runConverter(c.arguments, {.environment = {"DISPLAY=:999"}});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 TEST(WindowStart, QtsOwnOptionsReachQt) {
@@ -135,7 +166,7 @@ TEST(WindowStart, WithoutTheWindowProgramSaysWhereItLookedAndEndsWithStatusTwo) 
   EXPECT_EQ(run.out, "");
   // Beside it, in the installed place next to it, and in the one it was built for, all three
   // by absolute paths.
-  EXPECT_TRUE(run.err.starts_with("sorvelin-converter: cannot start the window program \"/"))
+  EXPECT_TRUE(run.err.starts_with("sorvelin-converter: Cannot start the window program \"/"))
       << run.err;
   EXPECT_NE(run.err.find("/../libexec/sorvelin-converter/sorvelin-converter-window\" or \"/"),
             std::string::npos)

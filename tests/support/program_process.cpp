@@ -158,7 +158,10 @@ ProgramOutcome runConverterProcess(const std::vector<std::string>& arguments,
   for (std::string& argument : argv) argvPointers.push_back(argument.data());
   argvPointers.push_back(nullptr);
   std::vector<std::string> environment = programEnvironment(folders);
-  for (const std::string& entry : options.environment) {
+  // A terminal that takes escape sequences, as a terminal window is, whatever the test's own.
+  std::vector<std::string> given = options.environment;
+  if (options.terminal) given.insert(given.begin(), "TERM=xterm-256color");
+  for (const std::string& entry : given) {
     const std::size_t equals = entry.find('=');
     if (equals == std::string::npos) {
       outcome.error = "not NAME=value: " + entry;

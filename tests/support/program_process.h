@@ -25,7 +25,8 @@ struct ProgramRun {
 };
 
 // A pseudo-terminal that the program runs on, as in a user's terminal window: it is the
-// program's controlling terminal, echoes nothing typed and turns "\n" into "\r\n".
+// program's controlling terminal, echoes nothing typed and turns "\n" into "\r\n"; TERM is
+// "xterm-256color" unless the run's environment gives another.
 struct TerminalOptions {
   bool standardOutput = true;  // standard output goes to it, else as `Output` says
   bool standardError = true;   // standard error goes to it, else to a pipe
