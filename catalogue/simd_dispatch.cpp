@@ -12,10 +12,13 @@ std::atomic<std::int64_t> forced{0};
 
 std::int64_t processorTargets() {
   // The static target is what the whole program was compiled for; it runs wherever it does.
+  // Elsewhere than on x86 it is the only one taken.
   std::int64_t targets = HWY_STATIC_TARGET | HWY_EMU128 | HWY_SCALAR;
 #if HWY_ARCH_X86
   __builtin_cpu_init();
-  // Each target's extensions include those of the one before.
+  // A target runs where the processor has every extension its code is compiled with (Highway's
+  // HWY_TARGET_STR); each target's include those of the one before. The compiler's checks
+  // include the operating system's saving of the registers they use.
   const bool ssse3 = __builtin_cpu_supports("sse2") && __builtin_cpu_supports("sse3") &&
                      __builtin_cpu_supports("ssse3");
   const bool sse4 = ssse3 && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&

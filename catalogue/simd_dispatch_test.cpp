@@ -48,18 +48,21 @@ TEST_F(SimdDispatch, OffersTheProcessorsTargetsBestFirstDownToTheFallback) {
   EXPECT_EQ(targets.back(), std::int64_t(std::bit_floor(std::uint64_t(HWY_TARGETS))));
 }
 
-// The processor's check agrees with the SIMD library's own on every target built here (the
-// library is linked into this test only): the kernels never take a target the processor lacks,
-// nor leave out one it has.
+// The processor's check never takes a target that the SIMD library's own check (linked into
+// this test only) refuses, and on x86 it leaves out none that it takes, among the targets built.
 TEST_F(SimdDispatch, ProcessorCheckAgreesWithTheSimdLibrarys) {
-  // The library may take a target for which this program asks one extension more.
-  const std::int64_t compared = HWY_TARGETS & ~std::int64_t{HWY_AVX3_DL};
-  for (std::int64_t bits = compared; bits != 0; bits &= bits - 1) {
+  const std::int64_t ours = simd::processorTargets();
+  const std::int64_t library = hwy::SupportedTargets();
+  for (std::int64_t bits = HWY_TARGETS; bits != 0; bits &= bits - 1) {
     const std::int64_t target = bits & -bits;
     SCOPED_TRACE(hwy::TargetName(target));
-    EXPECT_EQ(simd::processorTargets() & target, hwy::SupportedTargets() & target);
+    EXPECT_EQ(ours & target & ~library, 0) << "taken, though the processor lacks it";
+#if HWY_ARCH_X86
+    // The library may take AVX3_DL, for which this program asks one extension more; elsewhere
+    // only the static target is taken.
+    if (target != HWY_AVX3_DL) EXPECT_EQ(ours & target, library & target) << "left out";
+#endif
   }
-  EXPECT_EQ(simd::processorTargets() & HWY_AVX3_DL & ~hwy::SupportedTargets(), 0);
 }
 
 }  // namespace
