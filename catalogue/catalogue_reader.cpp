@@ -23,6 +23,14 @@
 namespace sorvelin {
 namespace {
 
+// read() copies a file's cached pages fastest into memory that shares their place in a page.
+constexpr std::size_t kPageSize = 4096;
+
+// Where in a block at `base` the byte of file offset `offset` goes to share its place in a page.
+std::size_t alignedPlace(const char* base, std::uint64_t offset) {
+  return static_cast<std::size_t>((offset - reinterpret_cast<std::uintptr_t>(base)) % kPageSize);
+}
+
 // Whether this process may follow a symbolic link owned by `linkOwner` to a file owned by
 // `targetOwner`: the user made the link, or the file's owner did, so that nobody leads the
 // user's reading to a file of a third.
@@ -98,14 +106,26 @@ UniqueFd CatalogueReader::open(const std::string& name, int& errnum) {
   return fd;
 }
 
+void CatalogueReader::placeHeld() {
+  if (!buffer_.data()) return;
+  const std::size_t held = end_ - begin_;
+  const std::size_t to = alignedPlace(buffer_.data(), readOffset_ - held);
+  if (to != begin_) std::memmove(buffer_.data() + to, buffer_.data() + begin_, held);
+  begin_ = to;
+  end_ = to + held;
+}
+
+bool CatalogueReader::resizeBuffer(std::size_t bytes) {
+  if (!buffer_.resize(bytes)) return false;
+  placeHeld();  // the block may have moved to another place in a page
+  return true;
+}
+
 void CatalogueReader::compact() {
-  if (begin_ == 0) return;
-  std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-  end_ -= begin_;
-  begin_ = 0;
+  placeHeld();
   // After a line far longer than a block, give the memory back.
-  if (buffer_.capacity() > 4 * blockSize_ && end_ <= blockSize_)
-    (void)buffer_.resize(2 * blockSize_);
+  if (buffer_.capacity() > 4 * blockSize_ && end_ - begin_ <= blockSize_)
+    (void)resizeBuffer(2 * blockSize_ + kPageSize);
 }
 
 bool CatalogueReader::fail(int errnum) {
@@ -118,9 +138,10 @@ bool CatalogueReader::fail(int errnum) {
 bool CatalogueReader::reserveBlock() {
   const std::size_t capacity = buffer_.capacity();
   if (capacity - end_ >= blockSize_) return true;
-  // Growth stops at the line limit, so that no more is reserved than a line may take.
-  return buffer_.resize(
-      std::max(std::min(2 * capacity, maxLineBytes_ + blockSize_), end_ + blockSize_));
+  // Growth stops at the line limit, so that no more is reserved than a line may take; the
+  // page beyond is the room that placing the bytes held in their page may take.
+  return resizeBuffer(std::max(std::min(2 * capacity, maxLineBytes_ + blockSize_ + kPageSize),
+                               end_ - begin_ + blockSize_ + kPageSize));
 }
 
 bool CatalogueReader::keepOnlyWhatIsInTheFile() {
@@ -131,9 +152,9 @@ bool CatalogueReader::keepOnlyWhatIsInTheFile() {
   if (!source_->size(size)) return false;
   largestSize_ = std::max(largestSize_, size);
   if (size >= readOffset_) return true;
-  const std::uint64_t heldFrom = readOffset_ - end_;  // file offset of the buffer's start
-  end_ = std::max<std::size_t>(begin_, size > heldFrom ? size - heldFrom : 0);
-  readOffset_ = heldFrom + end_;
+  const std::uint64_t heldFrom = readOffset_ - (end_ - begin_);  // file offset of begin_
+  end_ = begin_ + static_cast<std::size_t>(size > heldFrom ? size - heldFrom : 0);
+  readOffset_ = heldFrom + (end_ - begin_);
   shortened_ = true;
   return true;
 }
@@ -148,7 +169,8 @@ bool CatalogueReader::handOut(std::size_t stop, std::string_view& chunk) {
 bool CatalogueReader::nextChunk(std::string_view& chunk) {
   compact();
   while (!atEnd_) {
-    // After compact() the bytes held are the start of one line.
+    // After compact() the bytes held are the start of one line, and every read lands where
+    // its file offset is in a page.
     if (shortened_) return fail(EIO);
     if (end_ - begin_ > maxLineBytes_) {
       lineTooLong_ = true;
@@ -195,16 +217,17 @@ bool CatalogueReader::nextChunk(std::string_view& chunk) {
 bool CatalogueReader::nextChunk(std::string_view& chunk, RunBuffer& held) {
   // Room for the start of the next line is made before anything is read, so that a run read
   // is always handed out. That start lies among the bytes of a single read.
-  if (held.capacity() < 2 * blockSize_) {
+  if (held.capacity() < 2 * blockSize_ + kPageSize) {
     held.reset();  // what it held is not needed: no copy on growing
-    if (!held.resize(2 * blockSize_)) return fail(ENOMEM);
+    if (!held.resize(2 * blockSize_ + kPageSize)) return fail(ENOMEM);
   }
   if (!nextChunk(chunk)) return false;
   const std::size_t rest = end_ - begin_;
-  std::memcpy(held.data(), buffer_.data() + begin_, rest);
+  const std::size_t to = alignedPlace(held.data(), readOffset_ - rest);
+  std::memcpy(held.data() + to, buffer_.data() + begin_, rest);
   std::swap(held, buffer_);
-  begin_ = 0;
-  end_ = rest;
+  begin_ = to;
+  end_ = to + rest;
   return true;
 }
 

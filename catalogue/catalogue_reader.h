@@ -23,7 +23,9 @@ std::size_t machineMaxLineBytes();
 //
 // A line ends at CR LF or at a CR that no LF follows; an LF alone is an ordinary character.
 // Only the current run and the start of the next line are held, never the whole file, but a
-// single line longer than a block is held whole, up to `maxLineBytes`.
+// single line longer than a block is held whole, up to `maxLineBytes`. Every read lands at an
+// address that shares its place in a 4 KiB page with the file offset read, where the kernel
+// copies fastest.
 class CatalogueReader {
  public:
   static constexpr std::size_t kBlockSize = 256 * 1024;
@@ -74,6 +76,8 @@ class CatalogueReader {
   const ByteSource& source() const { return *source_; }
 
  private:
+  void placeHeld();
+  bool resizeBuffer(std::size_t bytes);
   void compact();
   bool reserveBlock();
   bool fail(int errnum);

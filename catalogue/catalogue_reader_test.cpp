@@ -130,6 +130,103 @@ TEST(CatalogueReader, RunsHandedOutInHeldBuffersStayWhileTheReaderGoesOn) {
   }
 }
 
+// Bytes in memory that stand for a file positioned at `start`, handing out at most `most`
+// bytes a read, and telling where each read was asked to land.
+class ReadPlaces : public MemorySource {
+ public:
+  ReadPlaces(std::string bytes, std::uint64_t start, std::size_t most)
+      : MemorySource(std::move(bytes)), start_(start), offset_(start), most_(most) {}
+
+  ssize_t read(char* into, std::size_t size) override {
+    const ssize_t n = MemorySource::read(into, std::min(size, most_));
+    reads.push_back({reinterpret_cast<std::uintptr_t>(into), offset_});
+    offset_ += static_cast<std::uint64_t>(std::max<ssize_t>(n, 0));
+    return n;
+  }
+  std::uint64_t startOffset() const override { return start_; }
+  bool size(std::uint64_t& bytes) const override {
+    if (!MemorySource::size(bytes)) return false;
+    bytes += start_;  // the file holds the bytes before its position too
+    return true;
+  }
+
+  struct Read {
+    std::uintptr_t address;
+    std::uint64_t offset;  // of the first byte the read gives
+  };
+  std::vector<Read> reads;
+
+ private:
+  std::uint64_t start_;
+  std::uint64_t offset_;
+  std::size_t most_;
+};
+
+// The lines of `bytes`, which ends its lines with CR LF only.
+std::vector<std::string> linesOf(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = std::min(bytes.find("\r\n", at), bytes.size());
+    lines.emplace_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// Every read lands where its file offset is in a 4 KiB page, whatever was carried over from
+// the read before, whether the reader reads into its own block or into those handed to it.
+TEST(CatalogueReader, EveryReadLandsAtTheFileOffsetsPlaceInAPage) {
+  constexpr std::size_t kPage = 4096;
+  // Lines of 1 to 180 bytes, so that most reads carry part of a line over.
+  std::string shortLines;
+  for (int i = 0; shortLines.size() < 300 * 1024; ++i)
+    shortLines += std::string(std::size_t(1 + i * 37 % 180), char('a' + i % 26)) + "\r\n";
+  // A line longer than a page carried over between reads, and one longer than many blocks,
+  // which grows the block.
+  const std::string longLines = shortLines.substr(0, 5000) + std::string(3 * kPage, 'P') + "\r\n" +
+                                std::string(700 * 1024, 'Q') + "\r\nend";
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    std::uint64_t start;  // where the file is positioned when reading begins
+    std::size_t blockSize;
+    std::size_t most;  // the most one read gives
+  };
+  const std::size_t all = std::size_t(-1);
+  const Case cases[] = {
+      {"short lines, blocks of pages", shortLines, 0, 4 * kPage, all},
+      {"short lines, blocks of no whole pages", shortLines, 0, 5000, all},
+      {"short lines, the file positioned inside a page", shortLines, 4095, 4 * kPage, all},
+      {"short lines, short reads", shortLines, 1, 64 * 1024, 777},
+      {"lines longer than a page and than the blocks", longLines, 0, 2 * kPage, all},
+      {"long lines, positioned and cut short", longLines, 17, 64 * 1024, 3000},
+  };
+  for (const Case& c : cases) {
+    for (const bool handedOver : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (handedOver ? ", into blocks handed over" : ""));
+      auto source = std::make_unique<ReadPlaces>(c.bytes, c.start, c.most);
+      const ReadPlaces& places = *source;
+      CatalogueReader reader(std::move(source), c.blockSize);
+      std::vector<std::string> lines;
+      RunBuffer held[2];
+      std::string_view chunk;
+      for (std::size_t n = 0;
+           handedOver ? reader.nextChunk(chunk, held[n % 2]) : reader.nextChunk(chunk); ++n)
+        forEachLine(chunk, [&](std::string_view line) {
+          lines.emplace_back(line);
+          return true;
+        });
+      EXPECT_EQ(reader.readError(), 0);
+      EXPECT_TRUE(lines == linesOf(c.bytes)) << "the lines handed out differ from the file's";
+      EXPECT_GT(places.reads.size(), 2u);
+      std::size_t misplaced = 0;
+      for (const ReadPlaces::Read& read : places.reads)
+        misplaced += (read.address - read.offset) % kPage != 0;
+      EXPECT_EQ(misplaced, 0u) << "of " << places.reads.size() << " reads";
+    }
+  }
+}
+
 TEST(CatalogueReader, PositionIsJustPastTheRunHandedOut) {
   // Block size 4: "ab\r\n", then "cde\r" with its LF still to come, then the LF and "f".
   CatalogueReader reader(std::make_unique<MemorySource>("ab\r\ncde\r\nf"), 4);

@@ -59,8 +59,11 @@ struct WalkOptions {
   // Told how far the walk has come, and asked whether to stop, when not null.
   WalkProgress* progress = nullptr;
   // How many threads beside the calling one convert the runs of a large catalogue file; -1:
-  // as many as the processors this process may run on allow, up to 4 (none on one).
+  // as many as the processors this process may run on allow, up to 4 (none on one), for files
+  // of parallelConversionFrom bytes or more (conversion_workers.h).
   int conversionWorkers = -1;
+  // The smallest file whose conversion such threads speed up by more than they cost.
+  std::uint64_t parallelConversionFrom = 256ull * 1024 * 1024;
   // About how many bytes each run of lines holds that such a thread converts.
   std::size_t parallelBlockSize = 2 * 1024 * 1024;
 };

@@ -15,6 +15,8 @@
 #include <hwy/foreach_target.h>  // must come before highway.h
 #include <hwy/highway.h>
 
+#include "simd_dispatch.h"
+
 #ifndef SORVELIN_CONVERSION_KERNELS_ONCE
 #define SORVELIN_CONVERSION_KERNELS_ONCE
 namespace sorvelin {
@@ -272,8 +274,8 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace sorvelin {
 
-HWY_EXPORT(ConvertCdCatStretch);
-HWY_EXPORT(ConvertDisclibStretch);
+SORVELIN_SIMD_EXPORT(ConvertCdCatStretch);
+SORVELIN_SIMD_EXPORT(ConvertDisclibStretch);
 
 void convertRunWithKernel(ConversionKernel kernel, const ImportFormat& format, std::string_view run,
                           LineScanner& scanner, ConvertedRun& out) {
@@ -282,8 +284,8 @@ void convertRunWithKernel(ConversionKernel kernel, const ImportFormat& format, s
   while (at < run.size()) {
     const MarkedStretch stretch = scanner.markAt(at);
     const std::size_t taken = kernel == ConversionKernel::kCdCat
-                                  ? HWY_DYNAMIC_DISPATCH(ConvertCdCatStretch)(stretch, out)
-                                  : HWY_DYNAMIC_DISPATCH(ConvertDisclibStretch)(stretch, out);
+                                  ? SORVELIN_SIMD_DISPATCH(ConvertCdCatStretch)(stretch, out)
+                                  : SORVELIN_SIMD_DISPATCH(ConvertDisclibStretch)(stretch, out);
     if (taken != 0) {
       at += taken;
       continue;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion_pipeline.h"
+#include "conversion_workers.h"
 #include "converted_run.h"
 #include "import_file.h"
 #include "message_box.h"
@@ -14,20 +15,6 @@
 
 namespace sorvelin {
 namespace {
-
-constexpr int kMostWorkers = 4;
-
-// How many threads beside the calling one convert runs: one processor is left to the reading,
-// the writing and the telling, and under an address-space limit no more than it has room for.
-int workersFor(const WalkOptions& options) {
-  if (options.conversionWorkers >= 0) return options.conversionWorkers;
-  // A run holds up to two blocks of lines and about as many converted bytes; the writer and
-  // the two runs beyond the workers' come with the first worker.
-  const std::uint64_t run = 4 * std::uint64_t(options.parallelBlockSize);
-  const std::uint64_t stack = threadStackBytes();
-  return threadsWithin(std::clamp(usableProcessors() - 1, 0, kMostWorkers), stack + 2 * run,
-                       stack + run, processMemoryBounds());
-}
 
 // What a conversion tells of the runs it has converted, in walk order, on the calling thread.
 class ConversionReport {
@@ -120,7 +107,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
   ConversionReport report(messages);
   // Started at the first file large enough to give its workers runs to share; it outlives
   // none of this function, and the import file outlives it.
-  const int workers = workersFor(options);
+  const int workers = conversionWorkers(options);
   std::optional<ConversionPipeline> pipeline;
   bool parallel = workers > 0;
   LineScanner scanner;
@@ -130,7 +117,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
       [&](OpenedCatalogue& file) {
         report.startFile();
         importFile.expect(file.reader.sizeAtStart());
-        if (parallel && file.reader.sizeAtStart() >= 2 * options.parallelBlockSize) {
+        if (parallel && convertsInParallel(options, file.reader.sizeAtStart())) {
           if (!pipeline) {
             // A run for each worker, and one being read or written beside them.
             pipeline.emplace(format, importFile, workers, static_cast<std::size_t>(workers) + 2,

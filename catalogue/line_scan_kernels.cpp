@@ -12,6 +12,8 @@
 #include <hwy/foreach_target.h>  // must come before highway.h
 #include <hwy/highway.h>
 
+#include "simd_dispatch.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace sorvelin {
 namespace HWY_NAMESPACE {
@@ -305,19 +307,19 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace sorvelin {
 
-HWY_EXPORT(MarkStructure);
-HWY_EXPORT(ListLines);
-HWY_EXPORT(FindText);
-HWY_EXPORT(CountLineEnds);
-HWY_EXPORT(Target);
+SORVELIN_SIMD_EXPORT(MarkStructure);
+SORVELIN_SIMD_EXPORT(ListLines);
+SORVELIN_SIMD_EXPORT(FindText);
+SORVELIN_SIMD_EXPORT(CountLineEnds);
+SORVELIN_SIMD_EXPORT(Target);
 
 void markStructure(const char* bytes, std::size_t count, std::size_t readable,
                    const StructureMasks& masks) {
-  HWY_DYNAMIC_DISPATCH(MarkStructure)(bytes, count, readable, masks);
+  SORVELIN_SIMD_DISPATCH(MarkStructure)(bytes, count, readable, masks);
 }
 
 std::size_t listLines(const StructureMasks& masks, std::size_t count, StretchLine* lines) {
-  return HWY_DYNAMIC_DISPATCH(ListLines)(masks, count, lines);
+  return SORVELIN_SIMD_DISPATCH(ListLines)(masks, count, lines);
 }
 
 void prefetch(const char* begin, const char* end) {
@@ -325,18 +327,18 @@ void prefetch(const char* begin, const char* end) {
 }
 
 const char* findText(const char* begin, const char* end, std::string_view text) {
-  return HWY_DYNAMIC_DISPATCH(FindText)(begin, end, text.data(), text.size());
+  return SORVELIN_SIMD_DISPATCH(FindText)(begin, end, text.data(), text.size());
 }
 
 std::size_t countLineEnds(const char* begin, const char* end) {
-  return HWY_DYNAMIC_DISPATCH(CountLineEnds)(begin, end);
+  return SORVELIN_SIMD_DISPATCH(CountLineEnds)(begin, end);
 }
 
-std::vector<std::int64_t> kernelTargets() { return hwy::SupportedAndGeneratedTargets(); }
+std::vector<std::int64_t> kernelTargets() { return simd::usableTargets(HWY_TARGETS); }
 
-void forceKernelTarget(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+void forceKernelTarget(std::int64_t target) { simd::forceTarget(target); }
 
-const char* kernelTargetName() { return hwy::TargetName(HWY_DYNAMIC_DISPATCH(Target)()); }
+const char* kernelTargetName() { return hwy::TargetName(SORVELIN_SIMD_DISPATCH(Target)()); }
 
 }  // namespace sorvelin
 #endif  // HWY_ONCE

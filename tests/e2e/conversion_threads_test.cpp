@@ -74,12 +74,14 @@ struct Converted {
   }
 };
 
-Converted convert(const std::vector<std::string>& names, int workers) {
+Converted convert(const std::vector<std::string>& names, int workers,
+                  std::uint64_t parallelFrom = WalkOptions().parallelConversionFrom) {
   Converted run;
   FakeCatalogueList list(names, run.log);
   CountingMessageBox messages(run.log);
   WalkOptions options;
   options.conversionWorkers = workers;
+  options.parallelConversionFrom = parallelFrom;
   runConversion(list, messages, DisclibFormat(), options);
   run.importFile = readFile("import_disclib.txt");
   run.shown = messages.shown;
@@ -100,17 +102,25 @@ bool firstProcessors(int count, cpu_set_t& chosen) {
   return taken == count;
 }
 
-TEST(ConversionThreads, FollowTheProcessorsThisProcessMayRunOn) {
+TEST(ConversionThreads, FollowTheProcessorsThisProcessMayRunOnAndTheFilesSize) {
   TempWorkingDir dir;
-  writeFile("big.sorv", catalogueLines(6 * kMiB / 40, 'b'));  // a few runs of the default size
+  const std::string bytes = catalogueLines(6 * kMiB / 40, 'b');  // a few runs of the default size
+  const std::uint64_t size = bytes.size();
+  writeFile("big.sorv", bytes);
   const Converted alone = convert({"big.sorv"}, 0);
   ASSERT_GT(alone.aboutLines.size(), 1000u);
   struct Case {
     int processors;
-    int threads;  // the calling one, and with workers one writer
+    std::uint64_t parallelFrom;  // the smallest file converted on workers
+    int threads;                 // the calling one, and with workers one writer
   };
-  for (const Case c : {Case{1, 1}, Case{2, 3}, Case{3, 4}}) {
-    SCOPED_TRACE(std::to_string(c.processors) + " processors");
+  const Case cases[] = {
+      {1, 0, 1},    {2, 0, 3},        {3, 0, 4},
+      {3, size, 4}, {3, size + 1, 1},  // too small a file for the workers to pay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.processors) + " processors, workers from " +
+                 std::to_string(c.parallelFrom) + " bytes");
     cpu_set_t chosen;
     if (!firstProcessors(c.processors, chosen)) {
       std::printf("not run with %d processors: this process may use fewer\n", c.processors);
@@ -118,7 +128,7 @@ TEST(ConversionThreads, FollowTheProcessorsThisProcessMayRunOn) {
     }
     const ChildRun run = runInChild([&] {
       if (::sched_setaffinity(0, sizeof chosen, &chosen) != 0) return std::string("affinity");
-      const Converted threaded = convert({"big.sorv"}, -1);
+      const Converted threaded = convert({"big.sorv"}, -1, c.parallelFrom);
       return std::string(threaded == alone ? "same" : "different") + " " +
              std::to_string(threaded.mostThreads);
     });

@@ -1,0 +1,25 @@
+#include "conversion_workers.h"
+
+#include <algorithm>
+
+#include "memory_limits.h"
+#include "usable_processors.h"
+
+namespace sorvelin {
+
+int conversionWorkers(const WalkOptions& options) {
+  if (options.conversionWorkers >= 0) return options.conversionWorkers;
+  // A run holds up to two blocks of lines and about as many converted bytes; the writer and
+  // the two runs beyond the workers' come with the first worker.
+  const std::uint64_t run = 4 * std::uint64_t(options.parallelBlockSize);
+  const std::uint64_t stack = threadStackBytes();
+  return threadsWithin(std::clamp(usableProcessors() - 1, 0, kMostConversionWorkers),
+                       stack + 2 * run, stack + run, processMemoryBounds());
+}
+
+bool convertsInParallel(const WalkOptions& options, std::uint64_t fileBytes) {
+  if (fileBytes < 2 * std::uint64_t(options.parallelBlockSize)) return false;
+  return options.conversionWorkers >= 0 || fileBytes >= options.parallelConversionFrom;
+}
+
+}  // namespace sorvelin
