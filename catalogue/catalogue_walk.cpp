@@ -10,10 +10,16 @@ namespace sorvelin {
 namespace {
 
 // The warning for a file whose reading stopped early.
-std::string readProblemText(const QuotedName& name, const CatalogueReader& reader) {
-  const std::string reason = reader.lineTooLong() ? lineTooLongText(reader.maxLineBytes())
-                                                  : systemErrorText(reader.readError());
-  return cannotReadCatalogueText(name, reader.linesHandedOut(), reason);
+std::string readProblemText(const QuotedName& name, const FileReadEnd& end) {
+  const std::string reason =
+      end.lineTooLong ? lineTooLongText(end.maxLineBytes) : systemErrorText(end.error);
+  return cannotReadCatalogueText(name, end.lines, reason);
+}
+
+// How the reading through `reader` ended.
+FileReadEnd readEndOf(const CatalogueReader& reader) {
+  return {reader.readError(), reader.lineTooLong(), reader.maxLineBytes(), reader.linesHandedOut(),
+          reader.position()};
 }
 
 // Whether a failure to open or read a file comes from the process or the machine, so that any
@@ -91,11 +97,12 @@ WalkEnd walkCatalogueFiles(CatalogueList& list, int startIndex, MessageBox& mess
     CatalogueReader reader(std::move(source), options.blockSize, options.maxLineBytes);
     OpenedCatalogue file{reader, name, walkDone};
     if (const WalkEnd end = onFile(file); end != WalkEnd::kDone) return end;
-    walkDone += reader.position();
-    if (reader.readError() == 0) continue;
+    const FileReadEnd read = file.readElsewhere ? *file.readElsewhere : readEndOf(reader);
+    walkDone += read.position;
+    if (read.error == 0) continue;
     // A line too long for the limit is the file's own, though it is told as ENOMEM.
-    const bool failed = !reader.lineTooLong() && endsTheRun(reader.readError());
-    if (report(messages, readProblemText(messages.quotedName(name), reader), failed))
+    const bool failed = !read.lineTooLong && endsTheRun(read.error);
+    if (report(messages, readProblemText(messages.quotedName(name), read), failed))
       return WalkEnd::kFailed;
   }
   return WalkEnd::kDone;

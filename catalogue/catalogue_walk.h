@@ -35,11 +35,22 @@ enum class WalkEnd {
   kFailed,     // the machine or the process could give no more (error reported)
 };
 
+// How the reading of a catalogue file ended, as the walk reports it.
+struct FileReadEnd {
+  int error = 0;             // as CatalogueReader::readError()
+  bool lineTooLong = false;  // as CatalogueReader::lineTooLong()
+  std::size_t maxLineBytes = 0;
+  std::uint64_t lines = 0;     // lines handed out
+  std::uint64_t position = 0;  // offset just past the last run handed out
+};
+
 // One catalogue file the walk has opened, as it hands it to a file step.
 struct OpenedCatalogue {
   CatalogueReader& reader;
   std::string_view name;         // bare name, as the list gives it
   std::uint64_t walkBefore = 0;  // bytes of the files of the walk before it
+  // Set by a file step that read the file other than through `reader`, such as by position.
+  std::optional<FileReadEnd> readElsewhere;
 };
 
 // Reads `file` to its end, or as far as it may; returns kDone for the walk to go on with the
@@ -63,6 +74,11 @@ struct WalkOptions {
   int conversionWorkers = -1;
   // About how many bytes each run of lines holds that such a thread converts.
   std::size_t parallelBlockSize = 2 * 1024 * 1024;
+  // How many threads beside the calling one read and search the runs of a large catalogue
+  // file; -1: as many as pay, up to 8 (none on one processor).
+  int searchWorkers = -1;
+  // About how many bytes each run of lines holds that such a thread reads and searches.
+  std::size_t searchRunBytes = 1024 * 1024;
 };
 
 // Whether the walk's progress has been asked to stop.
@@ -90,7 +106,7 @@ WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& mes
 // As walkCatalogueChunks(), but each file opened is handed whole to `onFile`, which reads it
 // through its reader, tells the progress how far it has come (ChunkOrigin::walkDone) and ends
 // as kCancelled when it is asked to stop. The walk reports how the reading ended after
-// `onFile` returns kDone.
+// `onFile` returns kDone: as the file's readElsewhere tells, else as its reader does.
 WalkEnd walkCatalogueFiles(CatalogueList& list, int startIndex, MessageBox& messages,
                            const FileStep& onFile, const WalkOptions& options = {});
 

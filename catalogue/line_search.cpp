@@ -1,49 +1,117 @@
 #include "line_search.h"
 
-#include <cstring>
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "line_chunk.h"
-#include "line_scan_kernels.h"
+#include "positioned_run.h"
+#include "run_pipeline.h"
+#include "usable_processors.h"
 
 namespace sorvelin {
+namespace {
 
-void appendMatchingLines(std::string_view chunk, std::string_view text, ResultList& results) {
-  if (text.empty()) {
-    forEachLine(chunk, [&](std::string_view line) {
-      if (!line.empty()) results.append(line);
-      return true;
-    });
-    return;
-  }
-  // No line holds a CR, so such a text matches nothing.
-  if (text.find('\r') != std::string_view::npos) return;
+constexpr int kMostSearchWorkers = 8;
+// The least a positioned run holds: its first line start is told by the two bytes before it.
+constexpr std::size_t kLeastRunBytes = 16;
 
-  // Search the whole run at once and cut out only the lines that hold a hit. A hit without a
-  // CR lies within one CR-delimited stretch; it is no match only when it starts on the LF of
-  // a CR LF, which is part of the line end.
-  const char* p = chunk.data();  // always the start of a line
-  const char* const end = p + chunk.size();
-  while (p < end) {
-    const char* const hit = findText(p, end, text);
-    if (!hit) return;
-    const char* lineBegin = p;
-    if (const auto* cr = static_cast<const char*>(::memrchr(p, '\r', hit - p))) {
-      lineBegin = afterLineEnd(cr, end);  // cr < hit, so lineBegin <= hit + 1
-    }
-    if (hit < lineBegin) {
-      p = lineBegin;
-      continue;
-    }
-    const char* const afterHit = hit + text.size();
-    const auto* cr = static_cast<const char*>(std::memchr(afterHit, '\r', end - afterHit));
-    const char* const lineEnd = cr ? cr : end;
-    results.append(std::string_view(lineBegin, lineEnd - lineBegin));
-    if (!cr) return;
-    p = afterLineEnd(cr, end);
-  }
+// How many threads read and search the runs of a large file: on one processor none, the
+// calling thread reading as it appends; and under an address-space limit no more than fit.
+int searchWorkersFor(const WalkOptions& options) {
+  if (options.searchWorkers >= 0) return options.searchWorkers;
+  const int processors = usableProcessors();
+  if (processors < 2) return 0;
+  // Two runs each, and their hits.
+  const std::uint64_t runs = 3 * std::uint64_t(options.searchRunBytes);
+  return threadsWithin(std::min(processors, kMostSearchWorkers), 0, threadStackBytes() + runs,
+                       processMemoryBounds());
 }
+
+// A run of a catalogue file being read and searched.
+struct SearchRun : PipelineRun {
+  RunPlace place;
+  PlacedBuffer buffer;
+  PositionedRun read;                   // its lines, in `buffer`
+  std::vector<std::string_view> found;  // its lines that hold the text
+  std::uint64_t lines = 0;              // its lines, counted as it is searched
+};
+
+// Places a large file's runs one after the other; they are read and searched side by side.
+class FileSearchJob : public RunJob {
+ public:
+  FileSearchJob(const ByteSource& source, std::uint64_t sizeAtStart, const WalkOptions& options,
+                const std::optional<std::string>& text)
+      : source_(source),
+        sizeAtStart_(sizeAtStart),
+        runBytes_(std::max(options.searchRunBytes, kLeastRunBytes)),
+        maxLineBytes_(options.maxLineBytes),
+        text_(text),
+        next_(source.startOffset()) {}
+
+  bool claim(PipelineRun& pipelineRun) override {
+    if (placedLast_) return false;
+    auto& run = static_cast<SearchRun&>(pipelineRun);
+    run.place = {next_, runBytes_, next_ + runBytes_ >= sizeAtStart_};
+    placedLast_ = run.place.last;
+    next_ += runBytes_;
+    return true;
+  }
+  void work(PipelineRun& pipelineRun) override {
+    auto& run = static_cast<SearchRun&>(pipelineRun);
+    // After a line far longer than a run, the memory goes back.
+    if (run.buffer.capacity() > 4 * runBytes_ + (1u << 20)) run.buffer.reset();
+    run.read = readRunAt(source_, run.place, sizeAtStart_, maxLineBytes_, run.buffer);
+    run.found.clear();
+    const std::string_view lines = run.read.lines;
+    run.lines = text_
+                    ? forEachMatchingLine(lines, *text_,
+                                          [&](std::string_view line) { run.found.push_back(line); })
+                    : countLineEnds(lines.data(), lines.data() + lines.size());
+    if (run.read.lastLineOpen) ++run.lines;
+  }
+
+ private:
+  const ByteSource& source_;
+  const std::uint64_t sizeAtStart_;
+  const std::size_t runBytes_;
+  const std::size_t maxLineBytes_;
+  const std::optional<std::string>& text_;
+  std::uint64_t next_;
+  bool placedLast_ = false;
+};
+
+// Searches `file` in runs through `pipeline`, appending the lines found in order, and tells
+// the walk how its reading ended; later runs are dropped after one whose reading failed.
+WalkEnd searchInParallel(OpenedCatalogue& file, RunPipeline& pipeline,
+                         const std::optional<std::string>& text, ResultList& results,
+                         const WalkOptions& options) {
+  const ByteSource& source = file.reader.source();
+  FileSearchJob job(source, file.reader.sizeAtStart(), options, text);
+  FileReadEnd read{0, false, options.maxLineBytes, 0, source.startOffset()};
+  bool cancelled = false;
+  const RunPipeline::End end = pipeline.process(job, [&](PipelineRun& pipelineRun) {
+    const auto& run = static_cast<SearchRun&>(pipelineRun);
+    for (const std::string_view line : run.found) results.append(line);
+    read.lines += run.lines;
+    read.position = std::max(read.position, run.read.end);
+    if (run.read.error != 0) {
+      read.error = run.read.error;
+      read.lineTooLong = run.read.lineTooLong;
+      return false;
+    }
+    if (options.progress) options.progress->advance(file.walkBefore + read.position);
+    cancelled = stopRequested(options);
+    return !cancelled;
+  });
+  file.readElsewhere = read;
+  if (cancelled) return WalkEnd::kCancelled;
+  // What a thread threw is thrown again once the pipeline stops.
+  return end == RunPipeline::End::kFailed ? WalkEnd::kStopped : WalkEnd::kDone;
+}
+
+}  // namespace
 
 WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
                       MessageBox& messages, WalkOptions options) {
@@ -53,13 +121,37 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultL
   const std::optional<std::string> text = searchText.text();
 
   options.output = results.outputFile();
-  return walkCatalogueChunks(
+  // Started at the first file large enough to give its workers runs to share.
+  const int workers = searchWorkersFor(options);
+  std::optional<RunPipeline> pipeline;
+  bool parallel = workers > 0;
+  const std::uint64_t large = 2 * std::uint64_t(std::max(options.searchRunBytes, kLeastRunBytes));
+  const WalkEnd walked = walkCatalogueFiles(
       list, startIndex, messages,
-      [&](std::string_view chunk, const ChunkOrigin&) {
-        if (text) appendMatchingLines(chunk, *text, results);
-        return true;
+      [&](OpenedCatalogue& file) {
+        const CatalogueReader& reader = file.reader;
+        if (parallel && reader.source().readsAt() && reader.sizeAtStart() >= large) {
+          if (!pipeline) {
+            // Two runs for each worker: one being searched, one waiting to be appended.
+            pipeline.emplace(workers, false, 2 * static_cast<std::size_t>(workers),
+                             [] { return std::make_unique<SearchRun>(); });
+            parallel = pipeline->start();
+          }
+          if (parallel) return searchInParallel(file, *pipeline, text, results, options);
+        }
+        return readChunks(
+            file,
+            [&](std::string_view chunk, const ChunkOrigin&) {
+              if (text) appendMatchingLines(chunk, *text, results);
+              return true;
+            },
+            options);
       },
       options);
+  // Every thread is joined before the results are left to the caller; what one threw is
+  // thrown here.
+  if (pipeline) pipeline->stop();
+  return walked;
 }
 
 }  // namespace sorvelin
