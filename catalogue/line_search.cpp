@@ -13,7 +13,9 @@
 namespace sorvelin {
 namespace {
 
+// More threads read no faster: the kernel's copies into them contend (measured).
 constexpr int kMostSearchWorkers = 8;
+constexpr std::size_t kRunsPerWorker = 4;
 // The least a positioned run holds: its first line start is told by the two bytes before it.
 constexpr std::size_t kLeastRunBytes = 16;
 
@@ -23,8 +25,8 @@ int searchWorkersFor(const WalkOptions& options) {
   if (options.searchWorkers >= 0) return options.searchWorkers;
   const int processors = usableProcessors();
   if (processors < 2) return 0;
-  // Two runs each, and their hits.
-  const std::uint64_t runs = 3 * std::uint64_t(options.searchRunBytes);
+  // Its buffer, and the lines found of its runs.
+  const std::uint64_t runs = (1 + kRunsPerWorker) * std::uint64_t(options.searchRunBytes);
   return threadsWithin(std::min(processors, kMostSearchWorkers), 0, threadStackBytes() + runs,
                        processMemoryBounds());
 }
@@ -32,10 +34,15 @@ int searchWorkersFor(const WalkOptions& options) {
 // A run of a catalogue file being read and searched.
 struct SearchRun : PipelineRun {
   RunPlace place;
-  PlacedBuffer buffer;
-  PositionedRun read;                   // its lines, in `buffer`
-  std::vector<std::string_view> found;  // its lines that hold the text
-  std::uint64_t lines = 0;              // its lines, counted as it is searched
+  PositionedRun read;  // how its reading ended; its lines are gone once it is searched
+  std::string found;   // its lines that hold the text, one after the other
+  std::vector<std::size_t> foundEnds;  // where each of them ends in `found`
+  std::uint64_t lines = 0;             // its lines, counted as it is searched
+
+  void keep(std::string_view line) {
+    found.append(line);
+    foundEnds.push_back(found.size());
+  }
 };
 
 // Places a large file's runs one after the other; they are read and searched side by side.
@@ -60,16 +67,21 @@ class FileSearchJob : public RunJob {
   }
   void work(PipelineRun& pipelineRun) override {
     auto& run = static_cast<SearchRun&>(pipelineRun);
+    // Each worker reads into a buffer of its own, which stays in its caches from one run to
+    // the next: the kernel's copy into it is half again as fast as into one another thread
+    // used last. The lines found are copied out, so that it is free for the next run at once.
+    thread_local PlacedBuffer buffer;
     // After a line far longer than a run, the memory goes back.
-    if (run.buffer.capacity() > 4 * runBytes_ + (1u << 20)) run.buffer.reset();
-    run.read = readRunAt(source_, run.place, sizeAtStart_, maxLineBytes_, run.buffer);
+    if (buffer.capacity() > 4 * runBytes_ + (1u << 20)) buffer.reset();
+    run.read = readRunAt(source_, run.place, sizeAtStart_, maxLineBytes_, buffer);
     run.found.clear();
+    run.foundEnds.clear();
     const std::string_view lines = run.read.lines;
-    run.lines = text_
-                    ? forEachMatchingLine(lines, *text_,
-                                          [&](std::string_view line) { run.found.push_back(line); })
-                    : countLineEnds(lines.data(), lines.data() + lines.size());
+    run.lines =
+        text_ ? forEachMatchingLine(lines, *text_, [&](std::string_view line) { run.keep(line); })
+              : countLineEnds(lines.data(), lines.data() + lines.size());
     if (run.read.lastLineOpen) ++run.lines;
+    run.read.lines = {};
   }
 
  private:
@@ -93,7 +105,11 @@ WalkEnd searchInParallel(OpenedCatalogue& file, RunPipeline& pipeline,
   bool cancelled = false;
   const RunPipeline::End end = pipeline.process(job, [&](PipelineRun& pipelineRun) {
     const auto& run = static_cast<SearchRun&>(pipelineRun);
-    for (const std::string_view line : run.found) results.append(line);
+    std::size_t begin = 0;
+    for (const std::size_t end : run.foundEnds) {
+      results.append(std::string_view(run.found).substr(begin, end - begin));
+      begin = end;
+    }
     read.lines += run.lines;
     read.position = std::max(read.position, run.read.end);
     if (run.read.error != 0) {
@@ -132,8 +148,10 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultL
         const CatalogueReader& reader = file.reader;
         if (parallel && reader.source().readsAt() && reader.sizeAtStart() >= large) {
           if (!pipeline) {
-            // Two runs for each worker: one being searched, one waiting to be appended.
-            pipeline.emplace(workers, false, 2 * static_cast<std::size_t>(workers),
+            // Four runs for each worker, so that a worker the system holds up a while keeps
+            // the others waiting for none (measured: 2 took a sixth longer; 8 no faster, and a
+            // frequent text's lines take a third more memory).
+            pipeline.emplace(workers, false, kRunsPerWorker * static_cast<std::size_t>(workers),
                              [] { return std::make_unique<SearchRun>(); });
             parallel = pipeline->start();
           }
