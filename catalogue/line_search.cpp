@@ -33,16 +33,48 @@ int searchWorkersFor(const WalkOptions& options) {
 
 // A run of a catalogue file being read and searched.
 struct SearchRun : PipelineRun {
-  RunPlace place;
-  PositionedRun read;  // how its reading ended; its lines are gone once it is searched
-  std::string found;   // its lines that hold the text, one after the other
-  std::vector<std::size_t> foundEnds;  // where each of them ends in `found`
-  std::uint64_t lines = 0;             // its lines, counted as it is searched
+  // Lines at least this long are not copied: the run takes the buffer they stand in.
+  static constexpr std::size_t kReferredSize = 64 * 1024;
 
-  void keep(std::string_view line) {
-    found.append(line);
-    foundEnds.push_back(found.size());
+  RunPlace place;
+  PositionedRun read;       // how its reading ended; its lines are gone once it is searched
+  std::uint64_t lines = 0;  // its lines, counted as it is searched
+  PlacedBuffer held;        // the buffer its long lines stand in, when it has one
+
+  void clear() {
+    copied_.clear();
+    rows_.clear();
   }
+  // Keeps `line` for the results, which stands in the worker's buffer.
+  void keep(std::string_view line) {
+    if (line.size() >= kReferredSize) {
+      rows_.push_back({line.data(), 0, line.size()});
+      return;
+    }
+    rows_.push_back({nullptr, copied_.size(), line.size()});
+    copied_.append(line);
+  }
+  // Whether a line kept stands in the worker's buffer.
+  bool refersToBuffer() const {
+    return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.referred; });
+  }
+  // Calls `onRow(std::string_view)` for each line kept, in order.
+  template <class OnRow>
+  void forEachRow(OnRow&& onRow) const {
+    for (const Row& row : rows_) {
+      onRow(row.referred ? std::string_view(row.referred, row.size)
+                         : std::string_view(copied_).substr(row.begin, row.size));
+    }
+  }
+
+ private:
+  struct Row {
+    const char* referred;  // where a long line stands, else null
+    std::size_t begin;     // else where it begins in copied_
+    std::size_t size;
+  };
+  std::string copied_;  // the short lines kept, one after the other
+  std::vector<Row> rows_;
 };
 
 // Places a large file's runs one after the other; they are read and searched side by side.
@@ -69,19 +101,21 @@ class FileSearchJob : public RunJob {
     auto& run = static_cast<SearchRun&>(pipelineRun);
     // Each worker reads into a buffer of its own, which stays in its caches from one run to
     // the next: the kernel's copy into it is half again as fast as into one another thread
-    // used last. The lines found are copied out, so that it is free for the next run at once.
+    // used last. The lines found are copied out, so that it is free for the next run at once;
+    // a long line is not, the run taking the buffer with it.
     thread_local PlacedBuffer buffer;
+    run.held.reset();
     // After a line far longer than a run, the memory goes back.
     if (buffer.capacity() > 4 * runBytes_ + (1u << 20)) buffer.reset();
     run.read = readRunAt(source_, run.place, sizeAtStart_, maxLineBytes_, buffer);
-    run.found.clear();
-    run.foundEnds.clear();
+    run.clear();
     const std::string_view lines = run.read.lines;
     run.lines =
         text_ ? forEachMatchingLine(lines, *text_, [&](std::string_view line) { run.keep(line); })
               : countLineEnds(lines.data(), lines.data() + lines.size());
     if (run.read.lastLineOpen) ++run.lines;
     run.read.lines = {};
+    if (run.refersToBuffer()) run.held.swap(buffer);
   }
 
  private:
@@ -104,14 +138,11 @@ WalkEnd searchInParallel(OpenedCatalogue& file, RunPipeline& pipeline,
   FileReadEnd read{0, false, options.maxLineBytes, 0, source.startOffset()};
   bool cancelled = false;
   const RunPipeline::End end = pipeline.process(job, [&](PipelineRun& pipelineRun) {
-    const auto& run = static_cast<SearchRun&>(pipelineRun);
-    std::size_t begin = 0;
-    for (const std::size_t end : run.foundEnds) {
-      results.append(std::string_view(run.found).substr(begin, end - begin));
-      begin = end;
-    }
+    auto& run = static_cast<SearchRun&>(pipelineRun);
+    run.forEachRow([&](std::string_view line) { results.append(line); });
     read.lines += run.lines;
     read.position = std::max(read.position, run.read.end);
+    run.held.reset();
     if (run.read.error != 0) {
       read.error = run.read.error;
       read.lineTooLong = run.read.lineTooLong;

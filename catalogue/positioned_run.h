@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "byte_source.h"
 
@@ -28,6 +29,11 @@ class PlacedBuffer {
   char* data() const { return base_ + place_; }
   // Gives the memory back.
   void reset();
+  void swap(PlacedBuffer& other) noexcept {
+    std::swap(base_, other.base_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(place_, other.place_);
+  }
   std::size_t capacity() const { return capacity_; }
 
  private:
