@@ -1,6 +1,7 @@
 #include "line_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ namespace {
 // More threads read no faster: the kernel's copies into them contend (measured).
 constexpr int kMostSearchWorkers = 8;
 constexpr std::size_t kRunsPerWorker = 4;
+// The fewest files from an entry on that are searched in spans side by side.
+constexpr int kLeastSpannedFiles = 8;
 // The least a positioned run holds: its first line start is told by the two bytes before it.
 constexpr std::size_t kLeastRunBytes = 16;
 
@@ -31,39 +34,36 @@ int searchWorkersFor(const WalkOptions& options) {
                        processMemoryBounds());
 }
 
-// A run of a catalogue file being read and searched.
-struct SearchRun : PipelineRun {
-  // Lines at least this long are not copied: the run takes the buffer they stand in.
+// The lines a worker found, kept for the calling thread to append.
+class FoundLines {
+ public:
+  // Lines at least this long are not copied when they may be referred to.
   static constexpr std::size_t kReferredSize = 64 * 1024;
-
-  RunPlace place;
-  PositionedRun read;       // how its reading ended; its lines are gone once it is searched
-  std::uint64_t lines = 0;  // its lines, counted as it is searched
-  PlacedBuffer held;        // the buffer its long lines stand in, when it has one
 
   void clear() {
     copied_.clear();
     rows_.clear();
   }
-  // Keeps `line` for the results, which stands in the worker's buffer.
-  void keep(std::string_view line) {
-    if (line.size() >= kReferredSize) {
+  // Keeps `line`; a long one where it stands when `mayRefer`, its bytes then to outlive this.
+  void keep(std::string_view line, bool mayRefer) {
+    if (mayRefer && line.size() >= kReferredSize) {
       rows_.push_back({line.data(), 0, line.size()});
       return;
     }
     rows_.push_back({nullptr, copied_.size(), line.size()});
     copied_.append(line);
   }
-  // Whether a line kept stands in the worker's buffer.
-  bool refersToBuffer() const {
+  std::size_t size() const { return rows_.size(); }
+  // Whether a line kept is referred to where it stands.
+  bool refers() const {
     return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.referred; });
   }
-  // Calls `onRow(std::string_view)` for each line kept, in order.
-  template <class OnRow>
-  void forEachRow(OnRow&& onRow) const {
-    for (const Row& row : rows_) {
-      onRow(row.referred ? std::string_view(row.referred, row.size)
-                         : std::string_view(copied_).substr(row.begin, row.size));
+  // Appends the lines kept [from, to) to `results`, in order.
+  void appendTo(ResultList& results, std::size_t from, std::size_t to) const {
+    for (std::size_t i = from; i < to; ++i) {
+      const Row& row = rows_[i];
+      results.append(row.referred ? std::string_view(row.referred, row.size)
+                                  : std::string_view(copied_).substr(row.begin, row.size));
     }
   }
 
@@ -73,8 +73,61 @@ struct SearchRun : PipelineRun {
     std::size_t begin;     // else where it begins in copied_
     std::size_t size;
   };
-  std::string copied_;  // the short lines kept, one after the other
+  std::string copied_;  // the lines copied, one after the other
   std::vector<Row> rows_;
+};
+
+// Each worker reads into a buffer of its own, which stays in its caches from one run to the
+// next: the kernel's copy into it is half again as fast as into one another thread used last.
+PlacedBuffer& workerBuffer(std::size_t runBytes) {
+  thread_local PlacedBuffer buffer;
+  // After a line far longer than a run, the memory goes back.
+  if (buffer.capacity() > 4 * runBytes + (1u << 20)) buffer.reset();
+  return buffer;
+}
+
+// Keeps the lines of `lines` that hold `text` (none when it cannot be represented) in
+// `found`, and returns how many lines it has.
+std::uint64_t searchLines(const PositionedRun& read, const std::optional<std::string>& text,
+                          FoundLines& found, bool mayRefer) {
+  const std::string_view lines = read.lines;
+  const std::uint64_t lineEnds =
+      text ? forEachMatchingLine(lines, *text,
+                                 [&](std::string_view line) { found.keep(line, mayRefer); })
+           : countLineEnds(lines.data(), lines.data() + lines.size());
+  return lineEnds + (read.lastLineOpen ? 1 : 0);
+}
+
+// A run of a catalogue file being read and searched.
+struct FileRun {
+  RunPlace place;
+  PositionedRun read;       // how its reading ended; its lines are gone once it is searched
+  std::uint64_t lines = 0;  // its lines, counted as it is searched
+  FoundLines found;
+  PlacedBuffer held;  // the buffer its long lines found stand in, when it has one
+};
+
+// What a worker learnt of one file of a span.
+struct SpannedFile {
+  bool large = false;    // to be searched in runs: the span ends before it
+  bool unread = false;   // not opened, or the output (as `opening` tells)
+  EntryOpening opening;  // without its source
+  FileReadEnd read;
+  std::size_t rowsEnd = 0;  // the lines found of the span up to the end of the file
+};
+
+// Files of a walk, side by side, about a run's worth together.
+struct SpanRun {
+  std::size_t first = 0;  // the first file, as an index into the names
+  std::size_t count = 0;
+  std::vector<SpannedFile> files;  // up to the first large one
+  FoundLines found;
+};
+
+// What the search's pipeline holds: a run of a large file, or a span of small ones.
+struct SearchOrSpanRun : PipelineRun {
+  FileRun file;
+  SpanRun span;
 };
 
 // Places a large file's runs one after the other; they are read and searched side by side.
@@ -91,31 +144,23 @@ class FileSearchJob : public RunJob {
 
   bool claim(PipelineRun& pipelineRun) override {
     if (placedLast_) return false;
-    auto& run = static_cast<SearchRun&>(pipelineRun);
+    auto& run = static_cast<SearchOrSpanRun&>(pipelineRun).file;
     run.place = {next_, runBytes_, next_ + runBytes_ >= sizeAtStart_};
     placedLast_ = run.place.last;
     next_ += runBytes_;
     return true;
   }
   void work(PipelineRun& pipelineRun) override {
-    auto& run = static_cast<SearchRun&>(pipelineRun);
-    // Each worker reads into a buffer of its own, which stays in its caches from one run to
-    // the next: the kernel's copy into it is half again as fast as into one another thread
-    // used last. The lines found are copied out, so that it is free for the next run at once;
-    // a long line is not, the run taking the buffer with it.
-    thread_local PlacedBuffer buffer;
+    auto& run = static_cast<SearchOrSpanRun&>(pipelineRun).file;
+    // The lines found are copied out, so that the worker's buffer is free for its next run at
+    // once; a long line is not, the run taking the buffer with it.
+    PlacedBuffer& buffer = workerBuffer(runBytes_);
     run.held.reset();
-    // After a line far longer than a run, the memory goes back.
-    if (buffer.capacity() > 4 * runBytes_ + (1u << 20)) buffer.reset();
     run.read = readRunAt(source_, run.place, sizeAtStart_, maxLineBytes_, buffer);
-    run.clear();
-    const std::string_view lines = run.read.lines;
-    run.lines =
-        text_ ? forEachMatchingLine(lines, *text_, [&](std::string_view line) { run.keep(line); })
-              : countLineEnds(lines.data(), lines.data() + lines.size());
-    if (run.read.lastLineOpen) ++run.lines;
+    run.found.clear();
+    run.lines = searchLines(run.read, text_, run.found, true);
     run.read.lines = {};
-    if (run.refersToBuffer()) run.held.swap(buffer);
+    if (run.found.refers()) run.held.swap(buffer);
   }
 
  private:
@@ -138,8 +183,8 @@ WalkEnd searchInParallel(OpenedCatalogue& file, RunPipeline& pipeline,
   FileReadEnd read{0, false, options.maxLineBytes, 0, source.startOffset()};
   bool cancelled = false;
   const RunPipeline::End end = pipeline.process(job, [&](PipelineRun& pipelineRun) {
-    auto& run = static_cast<SearchRun&>(pipelineRun);
-    run.forEachRow([&](std::string_view line) { results.append(line); });
+    auto& run = static_cast<SearchOrSpanRun&>(pipelineRun).file;
+    run.found.appendTo(results, 0, run.found.size());
     read.lines += run.lines;
     read.position = std::max(read.position, run.read.end);
     run.held.reset();
@@ -158,6 +203,151 @@ WalkEnd searchInParallel(OpenedCatalogue& file, RunPipeline& pipeline,
   return end == RunPipeline::End::kFailed ? WalkEnd::kStopped : WalkEnd::kDone;
 }
 
+// Hands the files of a walk, from one entry on, to the workers in spans of about a run: a
+// worker opens, reads and searches each file of its span, and ends it before a file large
+// enough to be searched in runs.
+class SpanSearchJob : public RunJob {
+ public:
+  // At most this many files a span.
+  static constexpr std::size_t kMostFiles = 4096;
+
+  SpanSearchJob(const std::vector<std::string>& names, std::size_t first, std::uint64_t large,
+                const WalkOptions& options, const std::optional<std::string>& text)
+      : names_(names),
+        next_(first),
+        large_(large),
+        runBytes_(std::max(options.searchRunBytes, kLeastRunBytes)),
+        options_(options),
+        text_(text) {}
+
+  bool claim(PipelineRun& pipelineRun) override {
+    if (next_ >= names_.size()) return false;
+    auto& run = static_cast<SearchOrSpanRun&>(pipelineRun).span;
+    // As many files as make about a run, by the sizes seen so far.
+    const std::uint64_t files = filesSeen_.load(std::memory_order_relaxed);
+    const std::uint64_t bytes = bytesSeen_.load(std::memory_order_relaxed);
+    const std::uint64_t wanted =
+        files == 0 ? 1 : runBytes_ * files / std::max<std::uint64_t>(bytes, 1);
+    run.first = next_;
+    run.count = std::min<std::size_t>(
+        {std::max<std::uint64_t>(wanted, 1), kMostFiles, names_.size() - next_});
+    next_ += run.count;
+    return true;
+  }
+  void work(PipelineRun& pipelineRun) override {
+    auto& run = static_cast<SearchOrSpanRun&>(pipelineRun).span;
+    run.files.clear();
+    run.found.clear();
+    for (std::size_t i = run.first; i < run.first + run.count; ++i) {
+      SpannedFile& file = run.files.emplace_back();
+      file.opening = openEntry(names_[i], options_);
+      if (!file.opening.source) {
+        file.unread = true;
+      } else {
+        searchFile(std::move(file.opening.source), file, run.found);
+      }
+      file.rowsEnd = run.found.size();
+      if (file.large) break;
+    }
+  }
+
+ private:
+  void searchFile(std::unique_ptr<ByteSource> source, SpannedFile& file, FoundLines& found) {
+    std::uint64_t size = 0;
+    const bool sized = source->sized() && source->size(size);
+    filesSeen_.fetch_add(1, std::memory_order_relaxed);
+    bytesSeen_.fetch_add(size, std::memory_order_relaxed);
+    if (sized && source->readsAt() && size >= large_) {
+      file.large = true;
+      return;
+    }
+    // Read whole by position, unless a line could be longer than the limit: the reader tells
+    // that as the walk does.
+    if (sized && source->readsAt() && size <= options_.maxLineBytes) {
+      const RunPlace whole{source->startOffset(), size, true};
+      const PositionedRun read =
+          readRunAt(*source, whole, size, options_.maxLineBytes, workerBuffer(runBytes_));
+      file.read = {read.error, read.lineTooLong, options_.maxLineBytes,
+                   searchLines(read, text_, found, false), read.end};
+      return;
+    }
+    CatalogueReader reader(std::move(source), options_.blockSize, options_.maxLineBytes);
+    for (std::string_view chunk; reader.nextChunk(chunk);) {
+      if (text_) {
+        forEachMatchingLine(chunk, *text_, [&](std::string_view line) { found.keep(line, false); });
+      }
+    }
+    file.read = readEndOf(reader);
+  }
+
+  const std::vector<std::string>& names_;
+  std::size_t next_;
+  const std::uint64_t large_;
+  const std::size_t runBytes_;
+  const WalkOptions& options_;
+  const std::optional<std::string>& text_;
+  std::atomic<std::uint64_t> filesSeen_{0};
+  std::atomic<std::uint64_t> bytesSeen_{0};
+};
+
+// Tells the files of spans in order as the walk tells its files: each selected and named to
+// the progress in turn, its lines appended, its problems reported.
+class SpanTeller {
+ public:
+  SpanTeller(CatalogueList& list, MessageBox& messages, ResultList& results,
+             const WalkOptions& options, int base, std::uint64_t& walkDone)
+      : list_(list),
+        messages_(messages),
+        results_(results),
+        options_(options),
+        base_(base),
+        walkDone_(walkDone) {}
+
+  // Tells the files of `run`; false where the walk is to take over or end.
+  bool tell(const SpanRun& run) {
+    std::size_t rowsBegin = 0;
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+      const SpannedFile& file = run.files[i];
+      const int entry = base_ + static_cast<int>(run.first + i);
+      if (file.large || entry >= list_.count()) return false;
+      if (stopRequested(options_)) return end(WalkEnd::kCancelled);
+      const std::string name = takeEntry(list_, entry, options_);
+      resumeAt_ = entry + 1;
+      if (file.unread) {
+        if (reportUnread(messages_, name, file.opening) == WalkEnd::kFailed)
+          return end(WalkEnd::kFailed);
+        continue;
+      }
+      run.found.appendTo(results_, rowsBegin, file.rowsEnd);
+      rowsBegin = file.rowsEnd;
+      walkDone_ += file.read.position;
+      if (options_.progress) options_.progress->advance(walkDone_);
+      if (stopRequested(options_)) return end(WalkEnd::kCancelled);
+      if (reportReadEnd(messages_, name, file.read) == WalkEnd::kFailed)
+        return end(WalkEnd::kFailed);
+    }
+    return true;
+  }
+  // The entry the walk goes on with, and how it ends when it does not.
+  int resumeAt() const { return resumeAt_; }
+  WalkEnd walkEnd() const { return end_; }
+
+ private:
+  bool end(WalkEnd end) {
+    end_ = end;
+    return false;
+  }
+
+  CatalogueList& list_;
+  MessageBox& messages_;
+  ResultList& results_;
+  const WalkOptions& options_;
+  const int base_;
+  std::uint64_t& walkDone_;
+  int resumeAt_ = 0;
+  WalkEnd end_ = WalkEnd::kDone;
+};
+
 }  // namespace
 
 WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
@@ -168,25 +358,54 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultL
   const std::optional<std::string> text = searchText.text();
 
   options.output = results.outputFile();
-  // Started at the first file large enough to give its workers runs to share.
   const int workers = searchWorkersFor(options);
+  const std::uint64_t large = 2 * std::uint64_t(std::max(options.searchRunBytes, kLeastRunBytes));
+  // Started at the first entry; it outlives none of this function.
   std::optional<RunPipeline> pipeline;
   bool parallel = workers > 0;
-  const std::uint64_t large = 2 * std::uint64_t(std::max(options.searchRunBytes, kLeastRunBytes));
+  const auto started = [&](RunPipeline::MakeRun makeRun) -> RunPipeline* {
+    if (!pipeline && parallel) {
+      // Four runs for each worker, so that a worker the system holds up a while keeps the
+      // others waiting for none (measured: 2 took a sixth longer; 8 no faster, and a frequent
+      // text's lines take a third more memory).
+      pipeline.emplace(workers, false, kRunsPerWorker * static_cast<std::size_t>(workers), makeRun);
+      parallel = pipeline->start();
+    }
+    return parallel ? &*pipeline : nullptr;
+  };
+  // One pipeline serves the spans of small files and the runs of large ones: its runs hold
+  // either.
+  const RunPipeline::MakeRun makeRun = [] { return std::make_unique<SearchOrSpanRun>(); };
+
+  std::vector<std::string> names;  // of the entries from `base` on, for the workers
+  int base = startIndex + 1;
+  const EntriesStep onEntries = [&](int& index, int count, std::uint64_t& walkDone) {
+    if (names.empty()) {
+      // Spans pay only over many files.
+      if (count - index < kLeastSpannedFiles) return WalkEnd::kDone;
+      base = index;
+      for (int entry = index; entry < count; ++entry) names.push_back(list.nameAt(entry));
+    }
+    RunPipeline* const runs = started(makeRun);
+    if (!runs) return WalkEnd::kDone;
+    SpanSearchJob job(names, static_cast<std::size_t>(index - base), large, options, text);
+    SpanTeller teller(list, messages, results, options, base, walkDone);
+    const RunPipeline::End end = runs->process(job, [&](PipelineRun& run) {
+      return teller.tell(static_cast<SearchOrSpanRun&>(run).span);
+    });
+    if (teller.walkEnd() != WalkEnd::kDone) return teller.walkEnd();
+    // What a thread threw is thrown again once the pipeline stops.
+    if (end == RunPipeline::End::kFailed) return WalkEnd::kStopped;
+    index = std::max(index, teller.resumeAt());
+    return WalkEnd::kDone;
+  };
   const WalkEnd walked = walkCatalogueFiles(
       list, startIndex, messages,
       [&](OpenedCatalogue& file) {
         const CatalogueReader& reader = file.reader;
-        if (parallel && reader.source().readsAt() && reader.sizeAtStart() >= large) {
-          if (!pipeline) {
-            // Four runs for each worker, so that a worker the system holds up a while keeps
-            // the others waiting for none (measured: 2 took a sixth longer; 8 no faster, and a
-            // frequent text's lines take a third more memory).
-            pipeline.emplace(workers, false, kRunsPerWorker * static_cast<std::size_t>(workers),
-                             [] { return std::make_unique<SearchRun>(); });
-            parallel = pipeline->start();
-          }
-          if (parallel) return searchInParallel(file, *pipeline, text, results, options);
+        if (reader.source().readsAt() && reader.sizeAtStart() >= large) {
+          if (RunPipeline* const runs = started(makeRun))
+            return searchInParallel(file, *runs, text, results, options);
         }
         return readChunks(
             file,
@@ -196,7 +415,7 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultL
             },
             options);
       },
-      options);
+      options, &onEntries);
   // Every thread is joined before the results are left to the caller; what one threw is
   // thrown here.
   if (pipeline) pipeline->stop();

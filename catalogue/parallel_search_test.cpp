@@ -149,6 +149,32 @@ TEST(ParallelSearch, ManySmallFilesAmongLargeOnesKeepTheirOrder) {
   EXPECT_EQ(searchWith(opener, names, "ab", inRuns(4, 64)), expected);
 }
 
+// Among many small files searched side by side, a file missing, one holding a line longer than
+// the limit and one that cannot be represented are reported in their place, as on one thread.
+TEST(ParallelSearch, ManySmallFilesReportTheirProblemsInTheirPlace) {
+  Files files;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(100 + i) + ".sorv";
+    names.push_back(name);
+    if (i == 5) continue;  // listed, not there
+    files[name] = i == 9    ? "ab before\r\n" + std::string(3000, 'a') + "b\r\nab after\r\n"
+                  : i == 30 ? mixedCatalogue(7, 300, 100)
+                            : "ab " + name + "\r\n";
+  }
+  MemoryCatalogues opener(files);
+  for (const std::size_t runBytes : {std::size_t(64), std::size_t(1) << 20}) {
+    SCOPED_TRACE(runBytes);
+    WalkOptions one = oneThread();
+    WalkOptions runs = inRuns(3, runBytes);
+    one.maxLineBytes = runs.maxLineBytes = 1000;
+    one.blockSize = runs.blockSize = 100;
+    const Outcome expected = searchWith(opener, names, "ab", one);
+    ASSERT_EQ(expected.messages.size(), 2u);
+    EXPECT_EQ(searchWith(opener, names, "ab", runs), expected);
+  }
+}
+
 // A line longer than the limit is reported after the lines before it, as on one thread.
 TEST(ParallelSearch, ALineLongerThanTheLimitIsReportedAfterTheLinesBefore) {
   const Files files = {{"a.sorv", "ab 1\r\nab 2\r\n" + std::string(20000, 'a') + "b\r\nab 4\r\n"},

@@ -30,11 +30,13 @@ class RunReading {
     while (got < bytes) {
       const ssize_t n = source_.readAt(data + held_ + got, bytes - got, from_ + held_ + got);
       if (n < 0) return fail(errno);
-      if (n == 0) {
+      got += static_cast<std::size_t>(n);
+      // A regular file gives fewer bytes than asked for only at its end: no read more to see
+      // it, which would be a third of the calls a small file takes.
+      if (n == 0 || got < bytes) {
         ended_ = true;
         break;
       }
-      got += static_cast<std::size_t>(n);
     }
     held_ += got;
     // A read that meets a truncation may copy the tail of the page the file is cut in after
@@ -176,6 +178,23 @@ PositionedRun readRunAt(const ByteSource& source, const RunPlace& place, std::ui
     if (cr && (cr + 1 < data + held || reading.ended())) {
       const std::size_t next = afterLineEndAt(data, static_cast<std::size_t>(cr - data), held);
       if (from + next >= runEnd) {
+        // The line that reaches past the run was read on beyond it, and is held to the limit
+        // as a line outgrowing a read is.
+        std::size_t crossing = lastStart;
+        if (next - lineStart > maxLineBytes && crossing == kNone) {
+          const std::size_t before = std::max(lineStart, std::size_t(runEnd - from) - 2);
+          const auto* last =
+              static_cast<const char*>(::memrchr(data + lineStart, '\r', before - lineStart));
+          crossing =
+              last ? afterLineEndAt(data, static_cast<std::size_t>(last - data), held) : lineStart;
+        }
+        if (crossing != kNone && next - crossing > maxLineBytes) {
+          run.lines = std::string_view(data + lineStart, crossing - lineStart);
+          run.end = from + crossing;
+          run.error = ENOMEM;
+          run.lineTooLong = true;
+          return run;
+        }
         run.lines = std::string_view(data + lineStart, next - lineStart);
         run.end = from + next;
         return run;
