@@ -135,7 +135,7 @@ WalkEnd walkCatalogueFiles(CatalogueList& list, int startIndex, MessageBox& mess
       continue;
     }
     CatalogueReader reader(std::move(opening.source), options.blockSize, options.maxLineBytes);
-    OpenedCatalogue file{reader, name, walkDone};
+    OpenedCatalogue file{reader, name, walkDone, std::nullopt};
     if (const WalkEnd end = onFile(file); end != WalkEnd::kDone) return end;
     const FileReadEnd read = file.readElsewhere ? *file.readElsewhere : readEndOf(reader);
     walkDone += read.position;
