@@ -82,7 +82,8 @@ struct WalkOptions {
   // About how many bytes each run of lines holds that such a thread converts.
   std::size_t parallelBlockSize = 2 * 1024 * 1024;
   // How many threads beside the calling one read and search the runs of a large catalogue
-  // file; -1: as many as pay, up to 8 (none on one processor).
+  // file and the spans of many small ones; -1: as many as pay, up to 8 (none on one
+  // processor). With none, the calling thread reads a large file's runs itself.
   int searchWorkers = -1;
   // About how many bytes each run of lines holds that such a thread reads and searches.
   std::size_t searchRunBytes = 1024 * 1024;

@@ -23,7 +23,7 @@ constexpr int kLeastSpannedFiles = 8;
 constexpr std::size_t kLeastRunBytes = 16;
 
 // How many threads read and search the runs of a large file: on one processor none, the
-// calling thread reading as it appends; and under an address-space limit no more than fit.
+// calling thread reading them itself; and under an address-space limit no more than fit.
 int searchWorkersFor(const WalkOptions& options) {
   if (options.searchWorkers >= 0) return options.searchWorkers;
   const int processors = usableProcessors();
@@ -362,13 +362,14 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultL
   const std::uint64_t large = 2 * std::uint64_t(std::max(options.searchRunBytes, kLeastRunBytes));
   // Started at the first entry; it outlives none of this function.
   std::optional<RunPipeline> pipeline;
-  bool parallel = workers > 0;
+  bool parallel = true;
   const auto started = [&](RunPipeline::MakeRun makeRun) -> RunPipeline* {
     if (!pipeline && parallel) {
       // Four runs for each worker, so that a worker the system holds up a while keeps the
       // others waiting for none (measured: 2 took a sixth longer; 8 no faster, and a frequent
       // text's lines take a third more memory).
-      pipeline.emplace(workers, false, kRunsPerWorker * static_cast<std::size_t>(workers), makeRun);
+      const std::size_t runs = kRunsPerWorker * static_cast<std::size_t>(workers);
+      pipeline.emplace(workers, false, std::max<std::size_t>(runs, 1), makeRun);
       parallel = pipeline->start();
     }
     return parallel ? &*pipeline : nullptr;
@@ -381,8 +382,8 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultL
   int base = startIndex + 1;
   const EntriesStep onEntries = [&](int& index, int count, std::uint64_t& walkDone) {
     if (names.empty()) {
-      // Spans pay only over many files.
-      if (count - index < kLeastSpannedFiles) return WalkEnd::kDone;
+      // Spans pay only over many files, on threads.
+      if (workers == 0 || count - index < kLeastSpannedFiles) return WalkEnd::kDone;
       base = index;
       for (int entry = index; entry < count; ++entry) names.push_back(list.nameAt(entry));
     }
@@ -419,6 +420,8 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultL
   // Every thread is joined before the results are left to the caller; what one threw is
   // thrown here.
   if (pipeline) pipeline->stop();
+  // Where the calling thread read runs itself, its buffer goes back.
+  if (workers == 0) workerBuffer(0).reset();
   return walked;
 }
 

@@ -64,9 +64,11 @@ Outcome searchWith(CatalogueOpener& opener, const std::vector<std::string>& name
   return outcome;
 }
 
+// The search through the catalogue reader, on the calling thread.
 WalkOptions oneThread() {
   WalkOptions options;
   options.searchWorkers = 0;
+  options.searchRunBytes = std::size_t(1) << 40;  // no file is large
   return options;
 }
 
@@ -126,6 +128,8 @@ TEST(ParallelSearch, FindsWhatOneThreadFindsOnEveryTarget) {
       for (const std::size_t runBytes : runSizes) {
         SCOPED_TRACE("runs of " + std::to_string(runBytes));
         EXPECT_EQ(searchWith(opener, names, text, inRuns(3, runBytes)), expected);
+        // On one processor, the runs read by the calling thread.
+        EXPECT_EQ(searchWith(opener, names, text, inRuns(0, runBytes)), expected);
       }
     }
   }

@@ -33,6 +33,7 @@ RunPipeline::RunPipeline(int workers, bool writer, std::size_t runs, const MakeR
 RunPipeline::~RunPipeline() { joinAll(); }
 
 bool RunPipeline::start() {
+  if (workers_ == 0) return true;
   shareMallocArenas();
   // A writer takes the signals that end the process, between or within its writes, as a
   // conversion on one thread takes them: their handler removes the temporary file while
@@ -87,7 +88,27 @@ bool RunPipeline::mayClaim() const {
   return job_ && !claimedAll_ && !dropping_ && !failed_ && !free_.empty();
 }
 
+RunPipeline::End RunPipeline::processHere(RunJob& job,
+                                          const std::function<bool(PipelineRun&)>& tell) {
+  PipelineRun& run = *runs_.front();
+  for (;;) {
+    try {
+      if (!job.claim(run)) return End::kDone;
+      job.work(run);
+      if (writer_ && !job.write(run)) {
+        failed_ = true;
+        return End::kFailed;
+      }
+    } catch (...) {
+      fail(std::current_exception());
+      return End::kFailed;
+    }
+    if (!tell(run)) return End::kStopped;
+  }
+}
+
 RunPipeline::End RunPipeline::process(RunJob& job, const std::function<bool(PipelineRun&)>& tell) {
+  if (workers_ == 0) return failed_ ? End::kFailed : processHere(job, tell);
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) return End::kFailed;

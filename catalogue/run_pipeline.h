@@ -57,8 +57,9 @@ class RunPipeline {
   };
   using MakeRun = std::function<std::unique_ptr<PipelineRun>()>;
 
-  // `workers` >= 1 threads, and a writer when `writer`; `runs` > `workers` runs made by
-  // `makeRun`. The ending signals from outside go to the writer, else to the calling thread.
+  // `workers` threads, and a writer when `writer`; `runs` > `workers` runs made by `makeRun`.
+  // The ending signals from outside go to the writer, else to the calling thread. With no
+  // worker, the calling thread does each run itself, writer or not.
   RunPipeline(int workers, bool writer, std::size_t runs, const MakeRun& makeRun);
   RunPipeline(const RunPipeline&) = delete;
   RunPipeline& operator=(const RunPipeline&) = delete;
@@ -66,7 +67,7 @@ class RunPipeline {
   ~RunPipeline();
 
   // Starts the threads; false, with none left running, when the system gives not even one
-  // worker (and the writer).
+  // worker (and the writer) of those asked for.
   bool start();
 
   // Has the threads do `job` with every run it claims, and calls `tell` with each on the
@@ -79,6 +80,7 @@ class RunPipeline {
   void stop();
 
  private:
+  End processHere(RunJob& job, const std::function<bool(PipelineRun&)>& tell);
   void workRuns();
   void writeRuns();
   void fail(std::exception_ptr thrown);  // with mutex_ held
