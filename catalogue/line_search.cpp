@@ -16,7 +16,7 @@ namespace {
 
 // More threads read no faster: the kernel's copies into them contend (measured).
 constexpr int kMostSearchWorkers = 8;
-constexpr std::size_t kRunsPerWorker = 4;
+constexpr std::size_t kRunsPerWorker = 3;
 // The fewest files from an entry on that are searched in spans side by side.
 constexpr int kLeastSpannedFiles = 8;
 // The least a positioned run holds: its first line start is told by the two bytes before it.
@@ -365,9 +365,9 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultL
   bool parallel = true;
   const auto started = [&](RunPipeline::MakeRun makeRun) -> RunPipeline* {
     if (!pipeline && parallel) {
-      // Four runs for each worker, so that a worker the system holds up a while keeps the
-      // others waiting for none (measured: 2 took a sixth longer; 8 no faster, and a frequent
-      // text's lines take a third more memory).
+      // Three runs for each worker, so that a worker the system holds up a while keeps the
+      // others waiting for few (measured: 2 took a sixth longer; 4 about as fast, but the
+      // lines a frequent text finds in flight take a third more memory).
       const std::size_t runs = kRunsPerWorker * static_cast<std::size_t>(workers);
       pipeline.emplace(workers, false, std::max<std::size_t>(runs, 1), makeRun);
       parallel = pipeline->start();
