@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -140,7 +143,31 @@ class FileSearchJob : public RunJob {
         runBytes_(std::max(options.searchRunBytes, kLeastRunBytes)),
         maxLineBytes_(options.maxLineBytes),
         text_(text),
-        next_(source.startOffset()) {}
+        next_(source.startOffset()),
+        nextToTell_(source.startOffset()) {}
+
+  // A run reads on for a long line only once every run before it is told, so that no more
+  // than one long line at a time waits in the runs to be appended (the next run to be told
+  // never waits, so the runs always move on).
+  void waitForTurn(std::uint64_t start) {
+    std::unique_lock<std::mutex> lock(turnMutex_);
+    turnChanged_.wait(lock, [&] { return start <= nextToTell_; });
+  }
+  // Called as the run that starts at `start` has been told.
+  void told(std::uint64_t start) {
+    {
+      const std::lock_guard<std::mutex> lock(turnMutex_);
+      nextToTell_ = start + runBytes_;
+    }
+    turnChanged_.notify_all();
+  }
+  void dropping() override {
+    {
+      const std::lock_guard<std::mutex> lock(turnMutex_);
+      nextToTell_ = std::numeric_limits<std::uint64_t>::max();
+    }
+    turnChanged_.notify_all();
+  }
 
   bool claim(PipelineRun& pipelineRun) override {
     if (placedLast_) return false;
@@ -156,7 +183,8 @@ class FileSearchJob : public RunJob {
     // once; a long line is not, the run taking the buffer with it.
     PlacedBuffer& buffer = workerBuffer(runBytes_);
     run.held.reset();
-    run.read = readRunAt(source_, run.place, sizeAtStart_, maxLineBytes_, buffer);
+    run.read = readRunAt(source_, run.place, sizeAtStart_, maxLineBytes_, buffer,
+                         [&] { waitForTurn(run.place.start); });
     run.found.clear();
     run.lines = searchLines(run.read, text_, run.found, true);
     run.read.lines = {};
@@ -171,6 +199,9 @@ class FileSearchJob : public RunJob {
   const std::optional<std::string>& text_;
   std::uint64_t next_;
   bool placedLast_ = false;
+  std::mutex turnMutex_;
+  std::condition_variable turnChanged_;
+  std::uint64_t nextToTell_;  // where the next run to be told starts, or the end
 };
 
 // Searches `file` in runs through `pipeline`, appending the lines found in order, and tells
@@ -187,6 +218,7 @@ WalkEnd searchInParallel(OpenedCatalogue& file, RunPipeline& pipeline,
     run.found.appendTo(results, 0, run.found.size());
     read.lines += run.lines;
     read.position = std::max(read.position, run.read.end);
+    job.told(run.place.start);
     run.held.reset();
     if (run.read.error != 0) {
       read.error = run.read.error;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace sorvelin {
 namespace {
@@ -143,7 +144,8 @@ void PlacedBuffer::reset() {
 }
 
 PositionedRun readRunAt(const ByteSource& source, const RunPlace& place, std::uint64_t sizeAtStart,
-                        std::size_t maxLineBytes, PlacedBuffer& buffer) {
+                        std::size_t maxLineBytes, PlacedBuffer& buffer,
+                        const std::function<void()>& beforeReadingOn) {
   // Two bytes before the run tell whether a line starts at its first byte: a CR, or a CR LF.
   const std::uint64_t from =
       place.start - std::min<std::uint64_t>(2, place.start - source.startOffset());
@@ -170,6 +172,7 @@ PositionedRun readRunAt(const ByteSource& source, const RunPlace& place, std::ui
   std::size_t at = place.last ? reading.held()
                               : std::max<std::size_t>(lineStart, std::size_t(runEnd - from) - 2);
   std::size_t lastStart = kNone;  // where the line that reaches the bytes' end begins
+  bool readingOn = false;         // past the first read
   for (;;) {
     const char* const data = reading.data();
     const std::size_t held = reading.held();
@@ -222,6 +225,7 @@ PositionedRun readRunAt(const ByteSource& source, const RunPlace& place, std::ui
       return run;
     }
     at = cr ? static_cast<std::size_t>(cr - data) : held;
+    if (beforeReadingOn && std::exchange(readingOn, true) == false) beforeReadingOn();
     if (!reading.readMore(std::max<std::size_t>(place.bytes, kSlack))) {
       run.lines = std::string_view(reading.data() + lineStart, lastStart - lineStart);
       run.end = from + lastStart;

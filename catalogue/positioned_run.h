@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -65,8 +66,11 @@ struct RunPlace {
 // other hold its lines once each, in order. After the reads, the source's size tells which of
 // the bytes read were in the file: a run that meets the file's new end holds the lines before
 // it and tells EIO, as it does when the file ends before `sizeAtStart`; one that meets a line
-// longer than `maxLineBytes` holds the lines before and tells ENOMEM and lineTooLong.
+// longer than `maxLineBytes` holds the lines before and tells ENOMEM and lineTooLong. Before it
+// reads on past what its first read brought, for a long line, it calls `beforeReadingOn`
+// when given, which may wait.
 PositionedRun readRunAt(const ByteSource& source, const RunPlace& place, std::uint64_t sizeAtStart,
-                        std::size_t maxLineBytes, PlacedBuffer& buffer);
+                        std::size_t maxLineBytes, PlacedBuffer& buffer,
+                        const std::function<void()>& beforeReadingOn = {});
 
 }  // namespace sorvelin

@@ -143,6 +143,9 @@ RunPipeline::End RunPipeline::process(RunJob& job, const std::function<bool(Pipe
   }
   // The runs still on their way are dropped once their threads let them go.
   dropping_ = true;
+  lock.unlock();
+  job.dropping();
+  lock.lock();
   toWrite_.notify_all();
   toTell_.wait(lock, [&] { return working_ == 0 && !writing_; });
   for (auto* held : {&worked_, &done_}) {

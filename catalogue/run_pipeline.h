@@ -36,6 +36,9 @@ class RunJob {
   // Does the run's work (reads what claim() only placed, converts or searches), on any
   // worker, runs side by side.
   virtual void work(PipelineRun& run) = 0;
+  // Called on the calling thread once it wants no more runs told, before the pipeline waits for
+  // the runs on their way: work that waits for its turn is to wait no more.
+  virtual void dropping() {}
   // Whether write() is to be called; it then runs on a thread of its own.
   virtual bool writes() const { return false; }
   // Writes the run's result, in order, on the writer thread; false when it failed, and no
