@@ -55,6 +55,7 @@ class RunReading {
   }
 
   const char* data() const { return buffer_.data(); }
+  std::uint64_t from() const { return from_; }  // the offset of data()[0]
   std::size_t held() const { return held_; }
   bool ended() const { return ended_; }  // no byte after those held, or none genuine
   bool cut() const { return cut_; }      // the file turned out shorter than it was
@@ -115,6 +116,78 @@ void endAtFileEnd(const RunReading& reading, std::size_t lineStart, std::uint64_
   run.end = from + end;
 }
 
+// Sets `run` to the lines of `reading` from `lineStart` up to the first line start at or after
+// `runEnd`, where the next run's lines begin, reading on as far as that takes.
+void readToRunEnd(RunReading& reading, const RunPlace& place, std::uint64_t runEnd,
+                  std::size_t lineStart, std::size_t maxLineBytes,
+                  const std::function<void()>& beforeReadingOn, PositionedRun& run) {
+  const std::uint64_t from = reading.from();
+  std::size_t at = place.last ? reading.held()
+                              : std::max<std::size_t>(lineStart, std::size_t(runEnd - from) - 2);
+  std::size_t lastStart = kNone;  // where the line that reaches the bytes' end begins
+  bool readingOn = false;         // past the first read
+  for (;;) {
+    const char* const data = reading.data();
+    const std::size_t held = reading.held();
+    const auto* cr =
+        at < held ? static_cast<const char*>(std::memchr(data + at, '\r', held - at)) : nullptr;
+    if (cr && (cr + 1 < data + held || reading.ended())) {
+      const std::size_t next = afterLineEndAt(data, static_cast<std::size_t>(cr - data), held);
+      if (from + next >= runEnd) {
+        // The line that reaches past the run was read on beyond it, and is held to the limit
+        // as a line outgrowing a read is.
+        std::size_t crossing = lastStart;
+        if (next - lineStart > maxLineBytes && crossing == kNone) {
+          const std::size_t before = std::max(lineStart, std::size_t(runEnd - from) - 2);
+          const auto* last =
+              static_cast<const char*>(::memrchr(data + lineStart, '\r', before - lineStart));
+          crossing =
+              last ? afterLineEndAt(data, static_cast<std::size_t>(last - data), held) : lineStart;
+        }
+        if (crossing != kNone && next - crossing > maxLineBytes) {
+          run.lines = std::string_view(data + lineStart, crossing - lineStart);
+          run.end = from + crossing;
+          run.error = ENOMEM;
+          run.lineTooLong = true;
+          return;
+        }
+        run.lines = std::string_view(data + lineStart, next - lineStart);
+        run.end = from + next;
+        return;
+      }
+      lastStart = next;
+      at = static_cast<std::size_t>(cr - data) + 1;
+      continue;
+    }
+    if (reading.ended()) {
+      endAtFileEnd(reading, lineStart, from, run);
+      return;
+    }
+    if (lastStart == kNone) {
+      const std::size_t before = std::min(at, held);
+      const auto* last =
+          static_cast<const char*>(::memrchr(data + lineStart, '\r', before - lineStart));
+      lastStart =
+          last ? afterLineEndAt(data, static_cast<std::size_t>(last - data), held) : lineStart;
+    }
+    if (held - lastStart > maxLineBytes) {
+      run.lines = std::string_view(data + lineStart, lastStart - lineStart);
+      run.end = from + lastStart;
+      run.error = ENOMEM;
+      run.lineTooLong = true;
+      return;
+    }
+    at = cr ? static_cast<std::size_t>(cr - data) : held;
+    if (beforeReadingOn && std::exchange(readingOn, true) == false) beforeReadingOn();
+    if (!reading.readMore(std::max<std::size_t>(place.bytes, kSlack))) {
+      run.lines = std::string_view(reading.data() + lineStart, lastStart - lineStart);
+      run.end = from + lastStart;
+      run.error = reading.error();
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 bool PlacedBuffer::reserve(std::uint64_t offset, std::size_t bytes, std::size_t keep) {
@@ -168,71 +241,8 @@ PositionedRun readRunAt(const ByteSource& source, const RunPlace& place, std::ui
     if (reading.cut()) run.error = EIO;
     return run;
   }
-  // The first line start at or after the run's end, where the next run's lines begin.
-  std::size_t at = place.last ? reading.held()
-                              : std::max<std::size_t>(lineStart, std::size_t(runEnd - from) - 2);
-  std::size_t lastStart = kNone;  // where the line that reaches the bytes' end begins
-  bool readingOn = false;         // past the first read
-  for (;;) {
-    const char* const data = reading.data();
-    const std::size_t held = reading.held();
-    const auto* cr =
-        at < held ? static_cast<const char*>(std::memchr(data + at, '\r', held - at)) : nullptr;
-    if (cr && (cr + 1 < data + held || reading.ended())) {
-      const std::size_t next = afterLineEndAt(data, static_cast<std::size_t>(cr - data), held);
-      if (from + next >= runEnd) {
-        // The line that reaches past the run was read on beyond it, and is held to the limit
-        // as a line outgrowing a read is.
-        std::size_t crossing = lastStart;
-        if (next - lineStart > maxLineBytes && crossing == kNone) {
-          const std::size_t before = std::max(lineStart, std::size_t(runEnd - from) - 2);
-          const auto* last =
-              static_cast<const char*>(::memrchr(data + lineStart, '\r', before - lineStart));
-          crossing =
-              last ? afterLineEndAt(data, static_cast<std::size_t>(last - data), held) : lineStart;
-        }
-        if (crossing != kNone && next - crossing > maxLineBytes) {
-          run.lines = std::string_view(data + lineStart, crossing - lineStart);
-          run.end = from + crossing;
-          run.error = ENOMEM;
-          run.lineTooLong = true;
-          return run;
-        }
-        run.lines = std::string_view(data + lineStart, next - lineStart);
-        run.end = from + next;
-        return run;
-      }
-      lastStart = next;
-      at = static_cast<std::size_t>(cr - data) + 1;
-      continue;
-    }
-    if (reading.ended()) {
-      endAtFileEnd(reading, lineStart, from, run);
-      return run;
-    }
-    if (lastStart == kNone) {
-      const std::size_t before = std::min(at, held);
-      const auto* last =
-          static_cast<const char*>(::memrchr(data + lineStart, '\r', before - lineStart));
-      lastStart =
-          last ? afterLineEndAt(data, static_cast<std::size_t>(last - data), held) : lineStart;
-    }
-    if (held - lastStart > maxLineBytes) {
-      run.lines = std::string_view(data + lineStart, lastStart - lineStart);
-      run.end = from + lastStart;
-      run.error = ENOMEM;
-      run.lineTooLong = true;
-      return run;
-    }
-    at = cr ? static_cast<std::size_t>(cr - data) : held;
-    if (beforeReadingOn && std::exchange(readingOn, true) == false) beforeReadingOn();
-    if (!reading.readMore(std::max<std::size_t>(place.bytes, kSlack))) {
-      run.lines = std::string_view(reading.data() + lineStart, lastStart - lineStart);
-      run.end = from + lastStart;
-      run.error = reading.error();
-      return run;
-    }
-  }
+  readToRunEnd(reading, place, runEnd, lineStart, maxLineBytes, beforeReadingOn, run);
+  return run;
 }
 
 }  // namespace sorvelin
