@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,14 @@ class ByteSource {
   // Reads up to `size` bytes (> 0) into `into` and moves past them. Returns how many, 0 at the
   // end, or -1 with errno set.
   virtual ssize_t read(char* into, std::size_t size) = 0;
+  // Whether readAt() reads: the source is a file, or bytes, that can be read at any offset.
+  virtual bool readsAt() const { return false; }
+  // Reads up to `size` bytes (> 0) from `offset` on into `into`, from any thread, without
+  // moving; where readsAt(). Returns how many, 0 at the end, or -1 with errno set.
+  virtual ssize_t readAt(char* /*into*/, std::size_t /*size*/, std::uint64_t /*offset*/) const {
+    errno = ESPIPE;
+    return -1;
+  }
   // The offset, from the source's start, of the first byte read() gives.
   virtual std::uint64_t startOffset() const { return 0; }
   // Whether size() tells how far the source reaches: a regular file that was not empty when

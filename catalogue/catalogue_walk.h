@@ -35,16 +35,34 @@ enum class WalkEnd {
   kFailed,     // the machine or the process could give no more (error reported)
 };
 
+// How the reading of a catalogue file ended, as the walk reports it.
+struct FileReadEnd {
+  int error = 0;             // as CatalogueReader::readError()
+  bool lineTooLong = false;  // as CatalogueReader::lineTooLong()
+  std::size_t maxLineBytes = 0;
+  std::uint64_t lines = 0;     // lines handed out
+  std::uint64_t position = 0;  // offset just past the last run handed out
+};
+
 // One catalogue file the walk has opened, as it hands it to a file step.
 struct OpenedCatalogue {
   CatalogueReader& reader;
   std::string_view name;         // bare name, as the list gives it
   std::uint64_t walkBefore = 0;  // bytes of the files of the walk before it
+  // Set by a file step that read the file other than through `reader`, such as by position.
+  std::optional<FileReadEnd> readElsewhere;
 };
 
 // Reads `file` to its end, or as far as it may; returns kDone for the walk to go on with the
 // next entry, else how the walk ends.
 using FileStep = std::function<WalkEnd(OpenedCatalogue& file)>;
+
+// Takes entries from `index` on itself (of `count`, the count the walk read for this pass), as
+// far as it goes, taking, opening and reporting each as the walk would (takeEntry, openEntry,
+// reportUnread, reportReadEnd), and sets `index` to the entry the walk goes on with and
+// `walkDone` past the bytes it read; returns kDone for the walk to go on, else how the walk
+// ends. The walk takes the entry it goes on with itself.
+using EntriesStep = std::function<WalkEnd(int& index, int count, std::uint64_t& walkDone)>;
 
 // What a walk may be given beyond its list, its messages and its step.
 struct WalkOptions {
@@ -66,6 +84,19 @@ struct WalkOptions {
   std::uint64_t parallelConversionFrom = 256ull * 1024 * 1024;
   // About how many bytes each run of lines holds that such a thread converts.
   std::size_t parallelBlockSize = 2 * 1024 * 1024;
+  // How many threads beside the calling one read and search the runs of a large catalogue
+  // file and the spans of many small ones; -1: as many as pay, up to 8 (none on one
+  // processor). With none, the calling thread reads a large file's runs itself.
+  int searchWorkers = -1;
+  // About how many bytes each run of lines holds that such a thread reads and searches.
+  std::size_t searchRunBytes = 1024 * 1024;
+};
+
+// A catalogue file the walk has opened, from any thread, or why it did not.
+struct EntryOpening {
+  std::unique_ptr<ByteSource> source;  // null when it could not be opened or is the output
+  int errnum = 0;                      // why it could not be opened
+  bool isOutput = false;               // it is the options' output, which is not read
 };
 
 // Whether the walk's progress has been asked to stop.
@@ -93,9 +124,24 @@ WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& mes
 // As walkCatalogueChunks(), but each file opened is handed whole to `onFile`, which reads it
 // through its reader, tells the progress how far it has come (ChunkOrigin::walkDone) and ends
 // as kCancelled when it is asked to stop. The walk reports how the reading ended after
-// `onFile` returns kDone.
+// `onFile` returns kDone: as the file's readElsewhere tells, else as its reader does.
+// With `onEntries`, the walk asks it to take the entries from each one on before it takes that
+// entry itself.
 WalkEnd walkCatalogueFiles(CatalogueList& list, int startIndex, MessageBox& messages,
-                           const FileStep& onFile, const WalkOptions& options = {});
+                           const FileStep& onFile, const WalkOptions& options = {},
+                           const EntriesStep* onEntries = nullptr);
+
+// The steps of the walk for one entry, for an EntriesStep that takes entries itself.
+// Selects the entry `index`, names it to the progress and returns its name.
+std::string takeEntry(CatalogueList& list, int index, const WalkOptions& options);
+// Opens the catalogue file `name` through the options' opener; safe on any thread.
+EntryOpening openEntry(const std::string& name, const WalkOptions& options);
+// Reports a file not read (not opened, or the output); kFailed when the walk ends there.
+WalkEnd reportUnread(MessageBox& messages, const std::string& name, const EntryOpening& opening);
+// Reports how the reading of `name` ended; kFailed when the walk ends there.
+WalkEnd reportReadEnd(MessageBox& messages, const std::string& name, const FileReadEnd& read);
+// How the reading through `reader` ended.
+FileReadEnd readEndOf(const CatalogueReader& reader);
 
 // Hands the runs of `file` to `onChunk` as walkCatalogueChunks() does.
 WalkEnd readChunks(OpenedCatalogue& file, const ChunkStep& onChunk, const WalkOptions& options);

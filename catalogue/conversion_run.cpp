@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "conversion_pipeline.h"
 #include "conversion_workers.h"
 #include "converted_run.h"
 #include "import_file.h"
+#include "line_scan.h"
 #include "message_box.h"
 #include "message_texts.h"
-#include "usable_processors.h"
+#include "run_buffer.h"
+#include "run_pipeline.h"
 
 namespace sorvelin {
 namespace {
@@ -37,41 +39,68 @@ class ConversionReport {
   std::uint64_t linesBefore_ = 0;  // of the file being walked, before the run
 };
 
+// A run of catalogue lines being converted.
+struct ConversionRun : PipelineRun {
+  RunBuffer input;             // holds the run, and is the reader's block while it reads
+  std::string_view lines;      // the run, in `input`
+  std::uint64_t fileDone = 0;  // bytes of its file read, up to the end of the run
+  std::optional<LineScanner> scanner;
+  ConvertedRun converted;  // its import lines and what is to be told of them
+};
+
+// Reads a catalogue file's runs in order, converts them side by side and appends their import
+// lines to the import file in order.
+class ConversionJob : public RunJob {
+ public:
+  ConversionJob(CatalogueReader& reader, const ImportFormat& format, ImportFile& file,
+                std::size_t blockSize)
+      : reader_(reader), format_(format), file_(file), blockSize_(blockSize) {}
+
+  bool claim(PipelineRun& pipelineRun) override {
+    auto& run = static_cast<ConversionRun&>(pipelineRun);
+    // After a line far longer than a block, the memory goes back.
+    if (run.input.capacity() > 4 * blockSize_) run.input.reset();
+    if (!reader_.nextChunk(run.lines, run.input)) return false;
+    run.fileDone = reader_.position();
+    return true;
+  }
+  void work(PipelineRun& pipelineRun) override {
+    auto& run = static_cast<ConversionRun&>(pipelineRun);
+    if (!run.scanner) run.scanner.emplace();
+    run.converted.clear();
+    format_.convertRun(run.lines, *run.scanner, run.converted);
+  }
+  bool writes() const override { return true; }
+  // The import file keeps the errno for its commit() to tell.
+  bool write(PipelineRun& run) override {
+    return file_.append(static_cast<ConversionRun&>(run).converted);
+  }
+
+ private:
+  CatalogueReader& reader_;
+  const ImportFormat& format_;
+  ImportFile& file_;
+  std::size_t blockSize_;
+};
+
 // Converts `file` in runs of the options' parallelBlockSize through `pipeline`, reading on
 // while earlier runs are converted and written, and tells each run once it is written.
-WalkEnd convertInParallel(OpenedCatalogue& file, ConversionPipeline& pipeline,
-                          ConversionReport& report, const WalkOptions& options) {
-  CatalogueReader& reader = file.reader;
-  reader.setBlockSize(options.parallelBlockSize);
-  bool reading = true;
-  for (;;) {
-    PipelineRun* run = pipeline.written(false);
-    PipelineRun* next = nullptr;
-    if (!run && reading && !pipeline.failed()) next = pipeline.freeRun();
-    if (!run && !next) {
-      // The runs written before a failure have been told; the commit tells the failure.
-      if (pipeline.failed()) return WalkEnd::kStopped;
-      // The file is done only once all of it is told, before the walk takes the next entry.
-      if (!reading && pipeline.idle()) return WalkEnd::kDone;
-      run = pipeline.written(true);
-      if (!run) continue;
-    }
-    if (run) {
-      report.tell(file.name, run->converted);
-      const std::uint64_t done = file.walkBefore + run->fileDone;
-      pipeline.release(*run);
-      if (options.progress) options.progress->advance(done);
-      if (stopRequested(options)) return WalkEnd::kCancelled;
-      continue;
-    }
-    if (!reader.nextChunk(next->lines, next->input)) {
-      reading = false;
-      pipeline.release(*next);
-      continue;
-    }
-    next->fileDone = reader.position();
-    pipeline.submit(*next);
-  }
+WalkEnd convertInParallel(OpenedCatalogue& file, RunPipeline& pipeline, const ImportFormat& format,
+                          ImportFile& importFile, ConversionReport& report,
+                          const WalkOptions& options) {
+  file.reader.setBlockSize(options.parallelBlockSize);
+  ConversionJob job(file.reader, format, importFile, options.parallelBlockSize);
+  bool cancelled = false;
+  const RunPipeline::End end = pipeline.process(job, [&](PipelineRun& pipelineRun) {
+    const auto& run = static_cast<ConversionRun&>(pipelineRun);
+    report.tell(file.name, run.converted);
+    if (options.progress) options.progress->advance(file.walkBefore + run.fileDone);
+    cancelled = stopRequested(options);
+    return !cancelled;
+  });
+  if (cancelled) return WalkEnd::kCancelled;
+  // The runs written before a failure have been told; the commit tells the failure.
+  return end == RunPipeline::End::kDone ? WalkEnd::kDone : WalkEnd::kStopped;
 }
 
 // The error that tells why `file`, the import file `name`, failed with `errnum`.
@@ -108,7 +137,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
   // Started at the first file large enough to give its workers runs to share; it outlives
   // none of this function, and the import file outlives it.
   const int workers = conversionWorkers(options);
-  std::optional<ConversionPipeline> pipeline;
+  std::optional<RunPipeline> pipeline;
   bool parallel = workers > 0;
   LineScanner scanner;
   ConvertedRun converted;
@@ -120,11 +149,12 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
         if (parallel && convertsInParallel(options, file.reader.sizeAtStart())) {
           if (!pipeline) {
             // A run for each worker, and one being read or written beside them.
-            pipeline.emplace(format, importFile, workers, static_cast<std::size_t>(workers) + 2,
-                             options.parallelBlockSize);
+            pipeline.emplace(workers, true, static_cast<std::size_t>(workers) + 2,
+                             [] { return std::make_unique<ConversionRun>(); });
             parallel = pipeline->start();
           }
-          if (parallel) return convertInParallel(file, *pipeline, report, options);
+          if (parallel)
+            return convertInParallel(file, *pipeline, format, importFile, report, options);
         }
         return readChunks(
             file,

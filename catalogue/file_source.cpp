@@ -24,6 +24,11 @@ ssize_t FileSource::read(char* into, std::size_t size) {
   return retryInterrupted([&] { return ::read(fd_.get(), into, size); });
 }
 
+ssize_t FileSource::readAt(char* into, std::size_t size, std::uint64_t offset) const {
+  return retryInterrupted(
+      [&] { return ::pread(fd_.get(), into, size, static_cast<off_t>(offset)); });
+}
+
 bool FileSource::size(std::uint64_t& bytes) const {
   struct stat st;
   if (::fstat(fd_.get(), &st) != 0) return false;

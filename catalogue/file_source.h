@@ -12,6 +12,8 @@ class FileSource : public ByteSource {
   explicit FileSource(UniqueFd fd);
 
   ssize_t read(char* into, std::size_t size) override;
+  bool readsAt() const override { return sized_; }
+  ssize_t readAt(char* into, std::size_t size, std::uint64_t offset) const override;
   std::uint64_t startOffset() const override { return startOffset_; }
   bool sized() const override { return sized_; }
   bool size(std::uint64_t& bytes) const override;

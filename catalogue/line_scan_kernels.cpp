@@ -217,23 +217,54 @@ HWY_INLINE Vec mismatches(ByteTag d, const std::uint8_t* at, std::size_t length,
 // and branches a step takes.
 constexpr std::size_t kStepPlaces = 128;
 
-template <bool kOneByte>
-const char* FindTextOf(const char* begin, const char* end, const char* text, std::size_t length) {
+// The CRs in [begin, end), one by one: for the few bytes no vector covers.
+HWY_INLINE std::size_t lineEndsIn(const std::uint8_t* begin, const std::uint8_t* end) {
+  std::size_t count = 0;
+  for (; begin < end; ++begin) count += *begin == '\r';
+  return count;
+}
+
+// With kCount, `*lineEnds` is set to the number of CRs in [begin, hit), or in [begin, end) when
+// there is no hit, counted in the same pass: each byte lane counts the CRs of its vectors, up to
+// 255, and the lanes are summed into 64 bits before they could overflow.
+template <bool kOneByte, bool kCount>
+const char* FindTextOf(const char* begin, const char* end, const char* text, std::size_t length,
+                       std::size_t* lineEnds) {
   const ByteTag d;
   const std::size_t lanes = hn::Lanes(d);
   const std::size_t size = static_cast<std::size_t>(end - begin);
-  if (length > size) return nullptr;
-  const std::size_t starts = size - length + 1;  // the places where a hit may start
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(begin);
+  if (length > size) {
+    if constexpr (kCount) *lineEnds = lineEndsIn(bytes, bytes + size);
+    return nullptr;
+  }
+  const std::size_t starts = size - length + 1;  // the places where a hit may start
   // Only places where the first and the last byte of the text both match are compared whole.
   const auto first = hn::Set(d, static_cast<std::uint8_t>(text[0]));
   const auto last = hn::Set(d, static_cast<std::uint8_t>(text[length - 1]));
+  const auto lineEnd = hn::Set(d, '\r');
+  const hn::Repartition<std::uint64_t, ByteTag> d64;
+  auto laneCounts = hn::Zero(d);  // CRs per byte lane, of the steps since the last flush
+  auto sums = hn::Zero(d64);
+  std::size_t stepsCounted = 0;
+  // A lane gains at most kStepPlaces / lanes a step.
+  const std::size_t flushEvery = 255 / std::max<std::size_t>(kStepPlaces / lanes, 1);
+  // The CRs of [0, upTo), those of the steps before `from` being in the lanes.
+  const auto countedUpTo = [&](std::size_t from, std::size_t upTo) {
+    sums = hn::Add(sums, hn::SumsOf8(laneCounts));
+    return static_cast<std::size_t>(hn::GetLane(hn::SumOfLanes(d64, sums))) +
+           lineEndsIn(bytes + from, bytes + upTo);
+  };
   const auto hitAmong = [&](std::size_t from, std::uint64_t bits) -> const char* {
     for (; bits != 0; bits &= bits - 1) {
       const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(bits));
       if (middleMatches(bytes + at, text, length)) return begin + at;
     }
     return nullptr;
+  };
+  const auto found = [&](std::size_t from, const char* hit) {
+    if constexpr (kCount) *lineEnds = countedUpTo(from, static_cast<std::size_t>(hit - begin));
+    return hit;
   };
   std::size_t i = 0;
   // The vectors of a step are tested together, and only a step with a candidate is looked
@@ -244,32 +275,51 @@ const char* FindTextOf(const char* begin, const char* end, const char* text, std
     auto misses = mismatches<kOneByte>(d, bytes + i, length, first, last);
     for (std::size_t v = lanes; v < kStepPlaces; v += lanes)
       misses = hn::Min(misses, mismatches<kOneByte>(d, bytes + i + v, length, first, last));
-    if (hn::AllFalse(d, hn::Eq(misses, hn::Zero(d)))) continue;
-    for (std::size_t word = i; word < i + kStepPlaces; word += 64) {
-      std::uint64_t bits = 0;
-      for (std::size_t v = 0; v < 64; v += lanes)
-        bits |= maskBits(d, candidates<kOneByte>(d, bytes + word + v, length, first, last)) << v;
-      if (const char* hit = hitAmong(word, bits)) return hit;
+    if (!hn::AllFalse(d, hn::Eq(misses, hn::Zero(d)))) {
+      for (std::size_t word = i; word < i + kStepPlaces; word += 64) {
+        std::uint64_t bits = 0;
+        for (std::size_t v = 0; v < 64; v += lanes)
+          bits |= maskBits(d, candidates<kOneByte>(d, bytes + word + v, length, first, last)) << v;
+        if (const char* hit = hitAmong(word, bits)) return found(i, hit);
+      }
+    }
+    if constexpr (kCount) {
+      for (std::size_t v = 0; v < kStepPlaces; v += lanes)
+        laneCounts =
+            hn::Sub(laneCounts, hn::VecFromMask(d, hn::Eq(hn::LoadU(d, bytes + i + v), lineEnd)));
+      if (++stepsCounted == flushEvery) {
+        sums = hn::Add(sums, hn::SumsOf8(laneCounts));
+        laneCounts = hn::Zero(d);
+        stepsCounted = 0;
+      }
     }
   }
   // The places left, fewer than a step: whole vectors, then one by one.
+  const std::size_t stepsEnd = i;
   for (; i + lanes <= starts; i += lanes) {
-    const auto found = candidates<kOneByte>(d, bytes + i, length, first, last);
-    if (hn::AllFalse(d, found)) continue;
-    if (const char* hit = hitAmong(i, maskBits(d, found))) return hit;
+    const auto candidate = candidates<kOneByte>(d, bytes + i, length, first, last);
+    if (hn::AllFalse(d, candidate)) continue;
+    if (const char* hit = hitAmong(i, maskBits(d, candidate))) return found(stepsEnd, hit);
   }
   for (; i < starts; ++i) {
     if (bytes[i] == static_cast<std::uint8_t>(text[0]) &&
         bytes[i + length - 1] == static_cast<std::uint8_t>(text[length - 1]) &&
         middleMatches(bytes + i, text, length))
-      return begin + i;
+      return found(stepsEnd, begin + i);
   }
+  if constexpr (kCount) *lineEnds = countedUpTo(stepsEnd, size);
   return nullptr;
 }
 
 const char* FindText(const char* begin, const char* end, const char* text, std::size_t length) {
-  return length == 1 ? FindTextOf<true>(begin, end, text, length)
-                     : FindTextOf<false>(begin, end, text, length);
+  return length == 1 ? FindTextOf<true, false>(begin, end, text, length, nullptr)
+                     : FindTextOf<false, false>(begin, end, text, length, nullptr);
+}
+
+const char* FindTextCounting(const char* begin, const char* end, const char* text,
+                             std::size_t length, std::size_t* lineEnds) {
+  return length == 1 ? FindTextOf<true, true>(begin, end, text, length, lineEnds)
+                     : FindTextOf<false, true>(begin, end, text, length, lineEnds);
 }
 
 std::size_t CountLineEnds(const char* begin, const char* end) {
@@ -310,6 +360,7 @@ namespace sorvelin {
 SORVELIN_SIMD_EXPORT(MarkStructure);
 SORVELIN_SIMD_EXPORT(ListLines);
 SORVELIN_SIMD_EXPORT(FindText);
+SORVELIN_SIMD_EXPORT(FindTextCounting);
 SORVELIN_SIMD_EXPORT(CountLineEnds);
 SORVELIN_SIMD_EXPORT(Target);
 
@@ -328,6 +379,11 @@ void prefetch(const char* begin, const char* end) {
 
 const char* findText(const char* begin, const char* end, std::string_view text) {
   return SORVELIN_SIMD_DISPATCH(FindText)(begin, end, text.data(), text.size());
+}
+
+const char* findTextCounting(const char* begin, const char* end, std::string_view text,
+                             std::size_t& lineEnds) {
+  return SORVELIN_SIMD_DISPATCH(FindTextCounting)(begin, end, text.data(), text.size(), &lineEnds);
 }
 
 std::size_t countLineEnds(const char* begin, const char* end) {

@@ -46,6 +46,11 @@ void prefetch(const char* begin, const char* end);
 // The first place in [begin, end) where `text` (not empty) starts and ends, or nullptr.
 const char* findText(const char* begin, const char* end, std::string_view text);
 
+// As findText(), and sets `lineEnds` to the number of CRs before the place found, or in
+// [begin, end) when there is none, counted in the same pass.
+const char* findTextCounting(const char* begin, const char* end, std::string_view text,
+                             std::size_t& lineEnds);
+
 // The number of CRs in [begin, end).
 std::size_t countLineEnds(const char* begin, const char* end);
 

@@ -1,49 +1,386 @@
 #include "line_search.h"
 
-#include <cstring>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "line_chunk.h"
-#include "line_scan_kernels.h"
+#include "positioned_run.h"
+#include "run_pipeline.h"
+#include "usable_processors.h"
 
 namespace sorvelin {
+namespace {
 
-void appendMatchingLines(std::string_view chunk, std::string_view text, ResultList& results) {
-  if (text.empty()) {
-    forEachLine(chunk, [&](std::string_view line) {
-      if (!line.empty()) results.append(line);
-      return true;
-    });
-    return;
-  }
-  // No line holds a CR, so such a text matches nothing.
-  if (text.find('\r') != std::string_view::npos) return;
+// More threads read no faster: the kernel's copies into them contend (measured).
+constexpr int kMostSearchWorkers = 8;
+constexpr std::size_t kRunsPerWorker = 3;
+// The fewest files from an entry on that are searched in spans side by side.
+constexpr int kLeastSpannedFiles = 8;
+// The least a positioned run holds: its first line start is told by the two bytes before it.
+constexpr std::size_t kLeastRunBytes = 16;
 
-  // Search the whole run at once and cut out only the lines that hold a hit. A hit without a
-  // CR lies within one CR-delimited stretch; it is no match only when it starts on the LF of
-  // a CR LF, which is part of the line end.
-  const char* p = chunk.data();  // always the start of a line
-  const char* const end = p + chunk.size();
-  while (p < end) {
-    const char* const hit = findText(p, end, text);
-    if (!hit) return;
-    const char* lineBegin = p;
-    if (const auto* cr = static_cast<const char*>(::memrchr(p, '\r', hit - p))) {
-      lineBegin = afterLineEnd(cr, end);  // cr < hit, so lineBegin <= hit + 1
-    }
-    if (hit < lineBegin) {
-      p = lineBegin;
-      continue;
-    }
-    const char* const afterHit = hit + text.size();
-    const auto* cr = static_cast<const char*>(std::memchr(afterHit, '\r', end - afterHit));
-    const char* const lineEnd = cr ? cr : end;
-    results.append(std::string_view(lineBegin, lineEnd - lineBegin));
-    if (!cr) return;
-    p = afterLineEnd(cr, end);
-  }
+// How many threads read and search the runs of a large file: on one processor none, the
+// calling thread reading them itself; and under an address-space limit no more than fit.
+int searchWorkersFor(const WalkOptions& options) {
+  if (options.searchWorkers >= 0) return options.searchWorkers;
+  const int processors = usableProcessors();
+  if (processors < 2) return 0;
+  // Its buffer, and the lines found of its runs.
+  const std::uint64_t runs = (1 + kRunsPerWorker) * std::uint64_t(options.searchRunBytes);
+  return threadsWithin(std::min(processors, kMostSearchWorkers), 0, threadStackBytes() + runs,
+                       processMemoryBounds());
 }
+
+// The lines a worker found, kept for the calling thread to append.
+class FoundLines {
+ public:
+  // Lines at least this long are not copied when they may be referred to.
+  static constexpr std::size_t kReferredSize = 64 * 1024;
+
+  void clear() {
+    copied_.clear();
+    rows_.clear();
+  }
+  // Keeps `line`; a long one where it stands when `mayRefer`, its bytes then to outlive this.
+  void keep(std::string_view line, bool mayRefer) {
+    if (mayRefer && line.size() >= kReferredSize) {
+      rows_.push_back({line.data(), 0, line.size()});
+      return;
+    }
+    rows_.push_back({nullptr, copied_.size(), line.size()});
+    copied_.append(line);
+  }
+  std::size_t size() const { return rows_.size(); }
+  // Whether a line kept is referred to where it stands.
+  bool refers() const {
+    return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.referred; });
+  }
+  // Appends the lines kept [from, to) to `results`, in order.
+  void appendTo(ResultList& results, std::size_t from, std::size_t to) const {
+    for (std::size_t i = from; i < to; ++i) {
+      const Row& row = rows_[i];
+      results.append(row.referred ? std::string_view(row.referred, row.size)
+                                  : std::string_view(copied_).substr(row.begin, row.size));
+    }
+  }
+
+ private:
+  struct Row {
+    const char* referred;  // where a long line stands, else null
+    std::size_t begin;     // else where it begins in copied_
+    std::size_t size;
+  };
+  std::string copied_;  // the lines copied, one after the other
+  std::vector<Row> rows_;
+};
+
+// Each worker reads into a buffer of its own, which stays in its caches from one run to the
+// next: the kernel's copy into it is half again as fast as into one another thread used last.
+PlacedBuffer& workerBuffer(std::size_t runBytes) {
+  thread_local PlacedBuffer buffer;
+  // After a line far longer than a run, the memory goes back.
+  if (buffer.capacity() > 4 * runBytes + (1u << 20)) buffer.reset();
+  return buffer;
+}
+
+// Keeps the lines of `lines` that hold `text` (none when it cannot be represented) in
+// `found`, and returns how many lines it has.
+std::uint64_t searchLines(const PositionedRun& read, const std::optional<std::string>& text,
+                          FoundLines& found, bool mayRefer) {
+  const std::string_view lines = read.lines;
+  const std::uint64_t lineEnds =
+      text ? forEachMatchingLine(lines, *text,
+                                 [&](std::string_view line) { found.keep(line, mayRefer); })
+           : countLineEnds(lines.data(), lines.data() + lines.size());
+  return lineEnds + (read.lastLineOpen ? 1 : 0);
+}
+
+// A run of a catalogue file being read and searched.
+struct FileRun {
+  RunPlace place;
+  PositionedRun read;       // how its reading ended; its lines are gone once it is searched
+  std::uint64_t lines = 0;  // its lines, counted as it is searched
+  FoundLines found;
+  PlacedBuffer held;  // the buffer its long lines found stand in, when it has one
+};
+
+// What a worker learnt of one file of a span.
+struct SpannedFile {
+  bool large = false;    // to be searched in runs: the span ends before it
+  bool unread = false;   // not opened, or the output (as `opening` tells)
+  EntryOpening opening;  // without its source
+  FileReadEnd read;
+  std::size_t rowsEnd = 0;  // the lines found of the span up to the end of the file
+};
+
+// Files of a walk, side by side, about a run's worth together.
+struct SpanRun {
+  std::size_t first = 0;  // the first file, as an index into the names
+  std::size_t count = 0;
+  std::vector<SpannedFile> files;  // up to the first large one
+  FoundLines found;
+};
+
+// What the search's pipeline holds: a run of a large file, or a span of small ones.
+struct SearchOrSpanRun : PipelineRun {
+  FileRun file;
+  SpanRun span;
+};
+
+// Places a large file's runs one after the other; they are read and searched side by side.
+class FileSearchJob : public RunJob {
+ public:
+  FileSearchJob(const ByteSource& source, std::uint64_t sizeAtStart, const WalkOptions& options,
+                const std::optional<std::string>& text)
+      : source_(source),
+        sizeAtStart_(sizeAtStart),
+        runBytes_(std::max(options.searchRunBytes, kLeastRunBytes)),
+        maxLineBytes_(options.maxLineBytes),
+        text_(text),
+        next_(source.startOffset()),
+        nextToTell_(source.startOffset()) {}
+
+  // A run reads on for a long line only once every run before it is told, so that no more
+  // than one long line at a time waits in the runs to be appended (the next run to be told
+  // never waits, so the runs always move on).
+  void waitForTurn(std::uint64_t start) {
+    std::unique_lock<std::mutex> lock(turnMutex_);
+    turnChanged_.wait(lock, [&] { return start <= nextToTell_; });
+  }
+  // Called as the run that starts at `start` has been told.
+  void told(std::uint64_t start) {
+    {
+      const std::lock_guard<std::mutex> lock(turnMutex_);
+      nextToTell_ = start + runBytes_;
+    }
+    turnChanged_.notify_all();
+  }
+  void dropping() override {
+    {
+      const std::lock_guard<std::mutex> lock(turnMutex_);
+      nextToTell_ = std::numeric_limits<std::uint64_t>::max();
+    }
+    turnChanged_.notify_all();
+  }
+
+  bool claim(PipelineRun& pipelineRun) override {
+    if (placedLast_) return false;
+    auto& run = static_cast<SearchOrSpanRun&>(pipelineRun).file;
+    run.place = {next_, runBytes_, next_ + runBytes_ >= sizeAtStart_};
+    placedLast_ = run.place.last;
+    next_ += runBytes_;
+    return true;
+  }
+  void work(PipelineRun& pipelineRun) override {
+    auto& run = static_cast<SearchOrSpanRun&>(pipelineRun).file;
+    // The lines found are copied out, so that the worker's buffer is free for its next run at
+    // once; a long line is not, the run taking the buffer with it.
+    PlacedBuffer& buffer = workerBuffer(runBytes_);
+    run.held.reset();
+    run.read = readRunAt(source_, run.place, sizeAtStart_, maxLineBytes_, buffer,
+                         [&] { waitForTurn(run.place.start); });
+    run.found.clear();
+    run.lines = searchLines(run.read, text_, run.found, true);
+    run.read.lines = {};
+    if (run.found.refers()) run.held.swap(buffer);
+  }
+
+ private:
+  const ByteSource& source_;
+  const std::uint64_t sizeAtStart_;
+  const std::size_t runBytes_;
+  const std::size_t maxLineBytes_;
+  const std::optional<std::string>& text_;
+  std::uint64_t next_;
+  bool placedLast_ = false;
+  std::mutex turnMutex_;
+  std::condition_variable turnChanged_;
+  std::uint64_t nextToTell_;  // where the next run to be told starts, or the end
+};
+
+// Searches `file` in runs through `pipeline`, appending the lines found in order, and tells
+// the walk how its reading ended; later runs are dropped after one whose reading failed.
+WalkEnd searchInParallel(OpenedCatalogue& file, RunPipeline& pipeline,
+                         const std::optional<std::string>& text, ResultList& results,
+                         const WalkOptions& options) {
+  const ByteSource& source = file.reader.source();
+  FileSearchJob job(source, file.reader.sizeAtStart(), options, text);
+  FileReadEnd read{0, false, options.maxLineBytes, 0, source.startOffset()};
+  bool cancelled = false;
+  const RunPipeline::End end = pipeline.process(job, [&](PipelineRun& pipelineRun) {
+    auto& run = static_cast<SearchOrSpanRun&>(pipelineRun).file;
+    run.found.appendTo(results, 0, run.found.size());
+    read.lines += run.lines;
+    read.position = std::max(read.position, run.read.end);
+    job.told(run.place.start);
+    run.held.reset();
+    if (run.read.error != 0) {
+      read.error = run.read.error;
+      read.lineTooLong = run.read.lineTooLong;
+      return false;
+    }
+    if (options.progress) options.progress->advance(file.walkBefore + read.position);
+    cancelled = stopRequested(options);
+    return !cancelled;
+  });
+  file.readElsewhere = read;
+  if (cancelled) return WalkEnd::kCancelled;
+  // What a thread threw is thrown again once the pipeline stops.
+  return end == RunPipeline::End::kFailed ? WalkEnd::kStopped : WalkEnd::kDone;
+}
+
+// Hands the files of a walk, from one entry on, to the workers in spans of about a run: a
+// worker opens, reads and searches each file of its span, and ends it before a file large
+// enough to be searched in runs.
+class SpanSearchJob : public RunJob {
+ public:
+  // At most this many files a span.
+  static constexpr std::size_t kMostFiles = 4096;
+
+  SpanSearchJob(const std::vector<std::string>& names, std::size_t first, std::uint64_t large,
+                const WalkOptions& options, const std::optional<std::string>& text)
+      : names_(names),
+        next_(first),
+        large_(large),
+        runBytes_(std::max(options.searchRunBytes, kLeastRunBytes)),
+        options_(options),
+        text_(text) {}
+
+  bool claim(PipelineRun& pipelineRun) override {
+    if (next_ >= names_.size()) return false;
+    auto& run = static_cast<SearchOrSpanRun&>(pipelineRun).span;
+    // As many files as make about a run, by the sizes seen so far.
+    const std::uint64_t files = filesSeen_.load(std::memory_order_relaxed);
+    const std::uint64_t bytes = bytesSeen_.load(std::memory_order_relaxed);
+    const std::uint64_t wanted =
+        files == 0 ? 1 : runBytes_ * files / std::max<std::uint64_t>(bytes, 1);
+    run.first = next_;
+    run.count = std::min<std::size_t>(
+        {std::max<std::uint64_t>(wanted, 1), kMostFiles, names_.size() - next_});
+    next_ += run.count;
+    return true;
+  }
+  void work(PipelineRun& pipelineRun) override {
+    auto& run = static_cast<SearchOrSpanRun&>(pipelineRun).span;
+    run.files.clear();
+    run.found.clear();
+    for (std::size_t i = run.first; i < run.first + run.count; ++i) {
+      SpannedFile& file = run.files.emplace_back();
+      file.opening = openEntry(names_[i], options_);
+      if (!file.opening.source) {
+        file.unread = true;
+      } else {
+        searchFile(std::move(file.opening.source), file, run.found);
+      }
+      file.rowsEnd = run.found.size();
+      if (file.large) break;
+    }
+  }
+
+ private:
+  void searchFile(std::unique_ptr<ByteSource> source, SpannedFile& file, FoundLines& found) {
+    std::uint64_t size = 0;
+    const bool sized = source->sized() && source->size(size);
+    filesSeen_.fetch_add(1, std::memory_order_relaxed);
+    bytesSeen_.fetch_add(size, std::memory_order_relaxed);
+    if (sized && source->readsAt() && size >= large_) {
+      file.large = true;
+      return;
+    }
+    // Read whole by position, unless a line could be longer than the limit: the reader tells
+    // that as the walk does.
+    if (sized && source->readsAt() && size <= options_.maxLineBytes) {
+      const RunPlace whole{source->startOffset(), size, true};
+      const PositionedRun read =
+          readRunAt(*source, whole, size, options_.maxLineBytes, workerBuffer(runBytes_));
+      file.read = {read.error, read.lineTooLong, options_.maxLineBytes,
+                   searchLines(read, text_, found, false), read.end};
+      return;
+    }
+    CatalogueReader reader(std::move(source), options_.blockSize, options_.maxLineBytes);
+    for (std::string_view chunk; reader.nextChunk(chunk);) {
+      if (text_) {
+        forEachMatchingLine(chunk, *text_, [&](std::string_view line) { found.keep(line, false); });
+      }
+    }
+    file.read = readEndOf(reader);
+  }
+
+  const std::vector<std::string>& names_;
+  std::size_t next_;
+  const std::uint64_t large_;
+  const std::size_t runBytes_;
+  const WalkOptions& options_;
+  const std::optional<std::string>& text_;
+  std::atomic<std::uint64_t> filesSeen_{0};
+  std::atomic<std::uint64_t> bytesSeen_{0};
+};
+
+// Tells the files of spans in order as the walk tells its files: each selected and named to
+// the progress in turn, its lines appended, its problems reported.
+class SpanTeller {
+ public:
+  SpanTeller(CatalogueList& list, MessageBox& messages, ResultList& results,
+             const WalkOptions& options, int base, std::uint64_t& walkDone)
+      : list_(list),
+        messages_(messages),
+        results_(results),
+        options_(options),
+        base_(base),
+        walkDone_(walkDone) {}
+
+  // Tells the files of `run`; false where the walk is to take over or end.
+  bool tell(const SpanRun& run) {
+    std::size_t rowsBegin = 0;
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+      const SpannedFile& file = run.files[i];
+      const int entry = base_ + static_cast<int>(run.first + i);
+      if (file.large || entry >= list_.count()) return false;
+      if (stopRequested(options_)) return end(WalkEnd::kCancelled);
+      const std::string name = takeEntry(list_, entry, options_);
+      resumeAt_ = entry + 1;
+      if (file.unread) {
+        if (reportUnread(messages_, name, file.opening) == WalkEnd::kFailed)
+          return end(WalkEnd::kFailed);
+        continue;
+      }
+      run.found.appendTo(results_, rowsBegin, file.rowsEnd);
+      rowsBegin = file.rowsEnd;
+      walkDone_ += file.read.position;
+      if (options_.progress) options_.progress->advance(walkDone_);
+      if (stopRequested(options_)) return end(WalkEnd::kCancelled);
+      if (reportReadEnd(messages_, name, file.read) == WalkEnd::kFailed)
+        return end(WalkEnd::kFailed);
+    }
+    return true;
+  }
+  // The entry the walk goes on with, and how it ends when it does not.
+  int resumeAt() const { return resumeAt_; }
+  WalkEnd walkEnd() const { return end_; }
+
+ private:
+  bool end(WalkEnd end) {
+    end_ = end;
+    return false;
+  }
+
+  CatalogueList& list_;
+  MessageBox& messages_;
+  ResultList& results_;
+  const WalkOptions& options_;
+  const int base_;
+  std::uint64_t& walkDone_;
+  int resumeAt_ = 0;
+  WalkEnd end_ = WalkEnd::kDone;
+};
+
+}  // namespace
 
 WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
                       MessageBox& messages, WalkOptions options) {
@@ -53,13 +390,71 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultL
   const std::optional<std::string> text = searchText.text();
 
   options.output = results.outputFile();
-  return walkCatalogueChunks(
+  const int workers = searchWorkersFor(options);
+  const std::uint64_t large = 2 * std::uint64_t(std::max(options.searchRunBytes, kLeastRunBytes));
+  // Started at the first entry; it outlives none of this function.
+  std::optional<RunPipeline> pipeline;
+  bool parallel = true;
+  const auto started = [&](RunPipeline::MakeRun makeRun) -> RunPipeline* {
+    if (!pipeline && parallel) {
+      // Three runs for each worker, so that a worker the system holds up a while keeps the
+      // others waiting for few (measured: 2 took a sixth longer; 4 about as fast, but the
+      // lines a frequent text finds in flight take a third more memory).
+      const std::size_t runs = kRunsPerWorker * static_cast<std::size_t>(workers);
+      pipeline.emplace(workers, false, std::max<std::size_t>(runs, 1), makeRun);
+      parallel = pipeline->start();
+    }
+    return parallel ? &*pipeline : nullptr;
+  };
+  // One pipeline serves the spans of small files and the runs of large ones: its runs hold
+  // either.
+  const RunPipeline::MakeRun makeRun = [] { return std::make_unique<SearchOrSpanRun>(); };
+
+  std::vector<std::string> names;  // of the entries from `base` on, for the workers
+  int base = startIndex + 1;
+  const EntriesStep onEntries = [&](int& index, int count, std::uint64_t& walkDone) {
+    if (names.empty()) {
+      // Spans pay only over many files, on threads.
+      if (workers == 0 || count - index < kLeastSpannedFiles) return WalkEnd::kDone;
+      base = index;
+      for (int entry = index; entry < count; ++entry) names.push_back(list.nameAt(entry));
+    }
+    RunPipeline* const runs = started(makeRun);
+    if (!runs) return WalkEnd::kDone;
+    SpanSearchJob job(names, static_cast<std::size_t>(index - base), large, options, text);
+    SpanTeller teller(list, messages, results, options, base, walkDone);
+    const RunPipeline::End end = runs->process(job, [&](PipelineRun& run) {
+      return teller.tell(static_cast<SearchOrSpanRun&>(run).span);
+    });
+    if (teller.walkEnd() != WalkEnd::kDone) return teller.walkEnd();
+    // What a thread threw is thrown again once the pipeline stops.
+    if (end == RunPipeline::End::kFailed) return WalkEnd::kStopped;
+    index = std::max(index, teller.resumeAt());
+    return WalkEnd::kDone;
+  };
+  const WalkEnd walked = walkCatalogueFiles(
       list, startIndex, messages,
-      [&](std::string_view chunk, const ChunkOrigin&) {
-        if (text) appendMatchingLines(chunk, *text, results);
-        return true;
+      [&](OpenedCatalogue& file) {
+        const CatalogueReader& reader = file.reader;
+        if (reader.source().readsAt() && reader.sizeAtStart() >= large) {
+          if (RunPipeline* const runs = started(makeRun))
+            return searchInParallel(file, *runs, text, results, options);
+        }
+        return readChunks(
+            file,
+            [&](std::string_view chunk, const ChunkOrigin&) {
+              if (text) appendMatchingLines(chunk, *text, results);
+              return true;
+            },
+            options);
       },
-      options);
+      options, &onEntries);
+  // Every thread is joined before the results are left to the caller; what one threw is
+  // thrown here.
+  if (pipeline) pipeline->stop();
+  // Where the calling thread read runs itself, its buffer goes back.
+  if (workers == 0) workerBuffer(0).reset();
+  return walked;
 }
 
 }  // namespace sorvelin

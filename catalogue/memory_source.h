@@ -20,6 +20,12 @@ class MemorySource : public ByteSource {
     position_ += n;
     return static_cast<ssize_t>(n);
   }
+  bool readsAt() const override { return true; }
+  ssize_t readAt(char* into, std::size_t size, std::uint64_t offset) const override {
+    const std::size_t n = offset < size_ ? std::min<std::size_t>(size, size_ - offset) : 0;
+    std::memcpy(into, bytes_.data() + offset, n);
+    return static_cast<ssize_t>(n);
+  }
   bool sized() const override { return !bytes_.empty(); }
   bool size(std::uint64_t& bytes) const override {
     bytes = size_;

@@ -229,4 +229,36 @@ void RemoveOnSignal::clear() {
   slot_ = -1;
 }
 
+namespace {
+
+// The signals a thread can leave to another: all but those its own faults raise.
+sigset_t signalsFromOutside() {
+  sigset_t set;
+  sigfillset(&set);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&set, fault);
+  return set;
+}
+
+}  // namespace
+
+ThreadGroupSignals::ThreadGroupSignals(SignalTaker taker) : taker_(taker) {
+  const sigset_t blocked = signalsFromOutside();
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &before_);
+}
+
+ThreadGroupSignals::~ThreadGroupSignals() {
+  if (!restored_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
+
+void ThreadGroupSignals::threadsStarted() {
+  if (taker_ != SignalTaker::kCaller || restored_) return;
+  ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  restored_ = true;
+}
+
+void ThreadGroupSignals::takeEndingSignals() {
+  const sigset_t blocked = signalsFromOutside();
+  ::pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
+}
+
 }  // namespace sorvelin

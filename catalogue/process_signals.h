@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace sorvelin {
@@ -33,6 +35,36 @@ class EndingSignalsHeld {
   EndingSignalsHeld(const EndingSignalsHeld&) = delete;
   EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
   ~EndingSignalsHeld();
+};
+
+// Which thread of a group takes the ending signals that come from outside the process (all but
+// its own faults), so that their handler runs where the group's work allows it.
+enum class SignalTaker {
+  kCaller,  // the thread that starts the group: it has nothing to finish that a signal could cut
+  kOne,     // the one started thread that calls takeEndingSignals(), such as one writing a
+            // temporary file the handler removes while nothing else writes to it
+};
+
+// While it lives, the threads the calling thread starts meanwhile start with the ending signals
+// from outside blocked, and so does the calling thread unless it is the taker; once it goes, the
+// calling thread's mask is as it was (signals that came meanwhile are taken then). Threads of the
+// group are to be joined before it goes.
+class ThreadGroupSignals {
+ public:
+  explicit ThreadGroupSignals(SignalTaker taker);
+  ThreadGroupSignals(const ThreadGroupSignals&) = delete;
+  ThreadGroupSignals& operator=(const ThreadGroupSignals&) = delete;
+  ~ThreadGroupSignals();
+
+  // Called by the calling thread once the group's threads are started.
+  void threadsStarted();
+  // Called by the taker among the started threads, first thing.
+  static void takeEndingSignals();
+
+ private:
+  SignalTaker taker_;
+  sigset_t before_{};
+  bool restored_ = false;
 };
 
 // Names a temporary file for the signals and the exit() of prepareProcessSignals() to remove,

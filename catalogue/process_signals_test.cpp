@@ -94,5 +94,50 @@ TEST(EndingSignalsHeld, SignalWaitsForEveryHolder) {
   EXPECT_FALSE(fileExists("after the last hold"));
 }
 
+// Whether the calling thread has `signal` blocked.
+bool blockedHere(int signal) {
+  sigset_t now;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &now);
+  return sigismember(&now, signal) == 1;
+}
+
+struct TakerCase {
+  const char* what;
+  SignalTaker taker;
+  bool callerBlockedWhileThreadsRun;
+};
+
+// The threads of a group start with the ending signals from outside blocked, and exactly one
+// thread takes them: the caller once the threads are started, or the one started thread that
+// asks to; the caller's own faults stay unblocked, and its mask is as before once the group goes.
+TEST(ThreadGroupSignals, OneThreadOfTheGroupTakesTheEndingSignals) {
+  const TakerCase cases[] = {
+      {"the caller", SignalTaker::kCaller, false},
+      {"a started thread", SignalTaker::kOne, true},
+  };
+  for (const TakerCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(blockedHere(SIGTERM));
+    bool workerBlocked = false;
+    bool takerBlocked = true;
+    {
+      ThreadGroupSignals signals(c.taker);
+      std::thread worker([&] { workerBlocked = blockedHere(SIGTERM) && blockedHere(SIGINT); });
+      std::thread taker([&] {
+        ThreadGroupSignals::takeEndingSignals();
+        takerBlocked = blockedHere(SIGTERM);
+      });
+      signals.threadsStarted();
+      EXPECT_EQ(blockedHere(SIGTERM), c.callerBlockedWhileThreadsRun);
+      EXPECT_FALSE(blockedHere(SIGSEGV));
+      worker.join();
+      taker.join();
+    }
+    EXPECT_TRUE(workerBlocked);
+    EXPECT_FALSE(takerBlocked);
+    EXPECT_FALSE(blockedHere(SIGTERM));
+  }
+}
+
 }  // namespace
 }  // namespace sorvelin

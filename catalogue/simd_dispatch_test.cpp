@@ -42,7 +42,9 @@ TEST_F(SimdDispatch, OffersTheProcessorsTargetsBestFirstDownToTheFallback) {
     SCOPED_TRACE(hwy::TargetName(targets[i]));
     EXPECT_NE(targets[i] & simd::processorTargets(), 0);
     EXPECT_NE(targets[i] & HWY_TARGETS, 0);
-    if (i > 0) EXPECT_GT(targets[i], targets[i - 1]) << "better targets come first";
+    if (i > 0) {
+      EXPECT_GT(targets[i], targets[i - 1]) << "better targets come first";
+    }
   }
   // The fallback is the last of the targets built.
   EXPECT_EQ(targets.back(), std::int64_t(std::bit_floor(std::uint64_t(HWY_TARGETS))));
@@ -60,7 +62,9 @@ TEST_F(SimdDispatch, ProcessorCheckAgreesWithTheSimdLibrarys) {
 #if HWY_ARCH_X86
     // The library may take AVX3_DL, for which this program asks one extension more; elsewhere
     // only the static target is taken.
-    if (target != HWY_AVX3_DL) EXPECT_EQ(ours & target, library & target) << "left out";
+    if (target != HWY_AVX3_DL) {
+      EXPECT_EQ(ours & target, library & target) << "left out";
+    }
 #endif
   }
 }

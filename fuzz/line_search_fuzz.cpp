@@ -1,7 +1,8 @@
 // The block search over a run of lines finds exactly the lines that the line predicate holds
 // for, in order; every hit holds the text; the lines and the predicate agree with versions
 // written straight from the line rules and the 1-based find; and the SIMD find stops at the
-// first place the text starts.
+// first place the text starts; and the search in runs read by position on worker threads finds
+// the same lines, and counts the same line ends, as the search on one thread.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue_opener.h"
 #include "fakes.h"
 #include "fuzz_check.h"
 #include "line_chunk.h"
@@ -52,10 +54,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   sorvelin::testing::CallLog log;
   sorvelin::testing::FakeResultList results(log);
-  sorvelin::appendMatchingLines(chunk, text, results);
+  const std::uint64_t lineEnds = sorvelin::appendMatchingLines(chunk, text, results);
+  check(lineEnds == std::uint64_t(std::count(chunk.begin(), chunk.end(), '\r')),
+        "the block search counts every line end");
   check(results.lines == expected, "block search finds the lines the predicate holds for");
   for (const std::string& hit : results.lines) {
     check(!hit.empty() && hit.find(text) != std::string::npos, "every hit holds the text");
   }
+
+  // Runs of 16 to 79 bytes, so that the cases' files are cut into many.
+  sorvelin::MemoryCatalogues files({{"a.sorv", std::string(chunk)}, {"b.sorv", "b\r\n"}});
+  const auto search = [&](int workers) {
+    sorvelin::testing::CallLog searchLog;
+    sorvelin::testing::FakeCatalogueList list({"a.sorv", "b.sorv"}, searchLog);
+    sorvelin::testing::FakeSearchText searchText(std::string(text), searchLog);
+    sorvelin::testing::FakeResultList found(searchLog);
+    sorvelin::testing::RecordingMessageBox messages(searchLog);
+    sorvelin::WalkOptions options;
+    options.opener = &files;
+    options.searchWorkers = workers;
+    options.searchRunBytes = 16 + data[0] % 64;
+    sorvelin::runLineSearch(list, searchText, found, messages, options);
+    check(messages.shown.empty(), "a file in memory is read to its end");
+    return found.lines;
+  };
+  check(search(2) == search(0), "the search in runs finds what the search on one thread finds");
   return 0;
 }
