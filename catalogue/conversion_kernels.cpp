@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cdcat_format.h"
+#include "line_outcome.h"
 
 // Highway compiles the part between HWY_BEFORE_NAMESPACE and HWY_AFTER_NAMESPACE once for each
 // target, by including this file again; the rest is compiled once (HWY_ONCE).
@@ -162,7 +163,15 @@ struct LineContext {
   std::uint64_t lines;  // of the run so far, this one included
   std::uint64_t unconverted;
   std::vector<std::uint64_t>* barCheckFailed;
+  std::vector<ListedLine>* listed;  // null when the run does not list
 };
+
+// Lists the line of `context`, the `length` bytes at `line`, as `outcome` when the run lists.
+HWY_INLINE void listLine(LineContext& context, LineOutcome outcome, const char* line,
+                         std::size_t length) {
+  if (HWY_UNLIKELY(context.listed != nullptr))
+    context.listed->push_back({context.lines, outcome, std::string_view(line, length)});
+}
 
 // Builds, with `Lines::build`, the lines of `stretch` that end at a CR within it, up to the
 // first one of a referred piece's size, writing them to `run`; returns where the line after
@@ -171,8 +180,8 @@ template <class Lines>
 HWY_INLINE std::size_t convertLines(const MarkedStretch& stretch, ConvertedRun& run) {
   const char* const bytes = stretch.bytes;
   const std::size_t count = stretch.count;
-  LineContext context{stretch.masks, stretch.runEnd, run.lines, run.unconverted,
-                      &run.barCheckFailed};
+  LineContext context{stretch.masks,   stretch.runEnd,      run.lines,
+                      run.unconverted, &run.barCheckFailed, run.listing ? &run.listed : nullptr};
   char* const first = run.room(Lines::kGrowth * count + kCopySlack);
   char* out = first;
   // Each line's CR is sought among the 128 bits from its start, farther only for a longer
@@ -213,6 +222,12 @@ struct CdCatLines {
     if (parts.firstBar >= length || parts.driveMarker >= length || parts.secondBar >= length ||
         parts.pathEnd >= length) {
       ++context.unconverted;
+      const bool common = parts.firstBar < length && parts.driveMarker < length;
+      listLine(
+          context,
+          common ? CdCatFormat::outcomeOfOwnParts(parts.secondBar < length, parts.pathEnd < length)
+                 : outcomeOfCommonParts(parts.firstBar < length, parts.driveMarker < length),
+          line, length);
       return out;
     }
     const std::size_t pathBegin = parts.driveMarker + 1;  // the backslash
@@ -236,6 +251,8 @@ struct DisclibLines {
     const Parts parts = findParts<false>(context.masks, begin, length);
     if (parts.firstBar >= length || parts.driveMarker >= length) {
       ++context.unconverted;
+      listLine(context, outcomeOfCommonParts(parts.firstBar < length, parts.driveMarker < length),
+               line, length);
       return out;
     }
     const std::size_t d = parts.driveMarker;
@@ -249,6 +266,7 @@ struct DisclibLines {
     } else {
       *out++ = '|';
       context.barCheckFailed->push_back(context.lines);
+      listLine(context, LineOutcome::kBarCheckFailed, line, length);
     }
     out = copyPiece(out, line + d + 1, length - (d + 1), runEnd);
     *out++ = '\r';

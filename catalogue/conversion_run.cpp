@@ -32,11 +32,19 @@ int workersFor(const WalkOptions& options) {
 // What a conversion tells of the runs it has converted, in walk order, on the calling thread.
 class ConversionReport {
  public:
-  explicit ConversionReport(MessageBox& messages) : messages_(messages) {}
+  ConversionReport(MessageBox& messages, UnconvertedLines* unconverted)
+      : messages_(messages), unconvertedLines_(unconverted) {}
 
   void startFile() { linesBefore_ = 0; }
-  // Shows a box for each line of `run`, of the file `fileName`, that failed the bar check.
+  // Whether the runs are to list their lines for tell().
+  bool listing() const { return unconvertedLines_ != nullptr; }
+  // Shows a box for each line of `run`, of the file `fileName`, that failed the bar check, and
+  // passes on the lines it lists.
   void tell(std::string_view fileName, const ConvertedRun& run) {
+    if (unconvertedLines_) {
+      for (const ListedLine& listed : run.listed)
+        unconvertedLines_->add(fileName, linesBefore_ + listed.line, listed.outcome, listed.text);
+    }
     for (const std::uint64_t line : run.barCheckFailed)
       messages_.plainAboutLine(fileName, linesBefore_ + line, kBarCheckFailedText);
     unconverted_ += run.unconverted;
@@ -46,6 +54,7 @@ class ConversionReport {
 
  private:
   MessageBox& messages_;
+  UnconvertedLines* const unconvertedLines_;
   std::uint64_t unconverted_ = 0;
   std::uint64_t linesBefore_ = 0;  // of the file being walked, before the run
 };
@@ -83,6 +92,7 @@ WalkEnd convertInParallel(OpenedCatalogue& file, ConversionPipeline& pipeline,
       continue;
     }
     next->fileDone = reader.position();
+    next->converted.listing = report.listing();
     pipeline.submit(*next);
   }
 }
@@ -106,7 +116,7 @@ std::string failureText(const ImportFile& file, std::string_view name, int errnu
 }  // namespace
 
 WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
-                      const WalkOptions& options) {
+                      const WalkOptions& options, UnconvertedLines* unconverted) {
   list.select(-1);
   const int startIndex = list.selectedIndex();
 
@@ -117,7 +127,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
     return WalkEnd::kFailed;
   }
 
-  ConversionReport report(messages);
+  ConversionReport report(messages, unconverted);
   // Started at the first file large enough to give its workers runs to share; it outlives
   // none of this function, and the import file outlives it.
   const int workers = workersFor(options);
@@ -125,6 +135,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
   bool parallel = workers > 0;
   LineScanner scanner;
   ConvertedRun converted;
+  converted.listing = report.listing();
   const WalkEnd walked = walkCatalogueFiles(
       list, startIndex, messages,
       [&](OpenedCatalogue& file) {
@@ -165,6 +176,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
     messages.error(failureText(importFile, format.fileName(), errnum, messages));
     return WalkEnd::kFailed;
   }
+  if (unconverted) unconverted->allTold();
   messages.information(conversionResultText(report.unconverted()), kResultTitle);
   return walked;
 }
