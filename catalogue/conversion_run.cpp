@@ -41,10 +41,8 @@ class ConversionReport {
   // Shows a box for each line of `run`, of the file `fileName`, that failed the bar check, and
   // passes on the lines it lists.
   void tell(std::string_view fileName, const ConvertedRun& run) {
-    if (unconvertedLines_) {
-      for (const ListedLine& listed : run.listed)
-        unconvertedLines_->add(fileName, linesBefore_ + listed.line, listed.outcome, listed.text);
-    }
+    if (unconvertedLines_ && !run.listed.empty())
+      unconvertedLines_->addRun(fileName, linesBefore_, run.listed);
     for (const std::uint64_t line : run.barCheckFailed)
       messages_.plainAboutLine(fileName, linesBefore_ + line, kBarCheckFailedText);
     unconverted_ += run.unconverted;

@@ -12,15 +12,6 @@
 
 namespace sorvelin {
 
-// A line of a run that is listed: one that gave no import line, or failed the bar check.
-struct ListedLine {
-  std::uint64_t line;     // numbered from 1 within the run
-  LineOutcome outcome;    // what became of it, never kConverted
-  std::string_view text;  // the line, where the run holds it
-
-  bool operator==(const ListedLine&) const = default;
-};
-
 // The import lines of one run of catalogue lines, built in place, and what is to be told of
 // the run's lines. A long piece is not copied but referred to where it stands, so that a line
 // of any length costs no second copy; what it refers to must outlive the pieces' use. Its

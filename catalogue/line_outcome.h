@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace sorvelin {
@@ -27,21 +28,30 @@ constexpr LineOutcome outcomeOfCommonParts(bool hasFirstBar, bool hasDriveMarker
   return LineOutcome::kConverted;
 }
 
+// A line of a run that is listed: one that gave no import line, or failed the bar check.
+struct ListedLine {
+  std::uint64_t line;     // numbered from 1 within the run
+  LineOutcome outcome;    // what became of it, never kConverted
+  std::string_view text;  // the line, where the run holds it
+
+  bool operator==(const ListedLine&) const = default;
+};
+
 // The short fixed text that says what became of a line with `outcome`; empty for kConverted.
 constexpr std::string_view outcomeReasonText(LineOutcome outcome) {
   switch (outcome) {
     case LineOutcome::kConverted:
       break;
     case LineOutcome::kBarCheckFailed:
-      return "no \"|\" before the drive letter (bar check); written with an empty middle part";
+      return "no \"|\" before the drive letter (bar check)";
     case LineOutcome::kNoBar:
       return "no \"|\" in the line";
     case LineOutcome::kNoDriveMarker:
-      return "no drive path (no \":\\\" in the line)";
+      return "no drive path";
     case LineOutcome::kNoSecondBar:
-      return "no second field (one \"|\" only)";
+      return "no second field";
     case LineOutcome::kNoPathEnd:
-      return "nothing after the drive path (no \"|\" after it)";
+      return "nothing after the path's field";
   }
   return {};
 }

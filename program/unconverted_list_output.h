@@ -22,6 +22,8 @@ class UnconvertedListOutput : public UnconvertedLines {
 
   void add(std::string_view fileName, std::uint64_t lineNumber, LineOutcome outcome,
            std::string_view text) override;
+  void addRun(std::string_view fileName, std::uint64_t linesBefore,
+              std::span<const ListedLine> lines) override;
   // Writes what is gathered before the conversion reports its result.
   void allTold() override { (void)finish(); }
 
@@ -33,16 +35,13 @@ class UnconvertedListOutput : public UnconvertedLines {
 
  private:
   static constexpr std::size_t kFlushSize = 256 * 1024;
+  static constexpr std::size_t kBlockSize = 16 * 1024;
 
   OutputGate* const gate_;
   const int fd_;
   BufferedWriter output_;
   std::optional<FileIdentity> outputFile_;
-  // The file of the line told last, and its name as placed with the colon after it: a file's
-  // lines come one after the other.
-  std::string lastFile_;
-  std::string lastPlace_;
-  bool told_ = false;
+  std::string block_;  // where lines are put together
 };
 
 }  // namespace sorvelin

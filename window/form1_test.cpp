@@ -485,8 +485,7 @@ void Form1Test::realMessageBoxesShowIconTitleAndText() {
       {QMessageBox::NoIcon, fromSetting(sorvelin::settings::kApplicationTitle), "Komischer Fehler",
        ""},
       {QMessageBox::Information, "Log", " 0 Entry not converted",
-       "a.sorv:1: no \"|\" before the drive letter (bar check); written with an empty middle "
-       "part: A|B D:\\x"},
+       "a.sorv:1: no \"|\" before the drive letter (bar check): A|B D:\\x"},
   };
   for (std::size_t i = 0; i < seen.boxes().size(); ++i) {
     const ShownMessageBoxes::Box& box = seen.boxes()[i];

@@ -19,7 +19,7 @@ using sorvelin::testing::writeFile;
 
 namespace {
 
-const QString kNoDrive = QStringLiteral(": no drive path (no \":\\\" in the line): ");
+const QString kNoDrive = QStringLiteral(": no drive path: ");
 
 // `count` lines without a drive marker, the n-th "n|x".
 std::string linesWithoutDrive(int count) {
@@ -63,8 +63,7 @@ void LogBoxDetailsTest::detailsListTheLinesLeft_data() {
       << QByteArray("A|B|C:\\x|\r\n") << true << " 0 Entry not converted" << QString();
   QTest::newRow("bar check only, converted all the same")
       << QByteArray("A|B D:\\x\r\n") << false << " 0 Entry not converted"
-      << "a.sorv:1: no \"|\" before the drive letter (bar check); written with an empty middle "
-         "part: A|B D:\\x";
+      << "a.sorv:1: no \"|\" before the drive letter (bar check): A|B D:\\x";
   // Cut after 200 characters; a tab and an escape shown as their symbols.
   const std::string longLine = "\t\x1b|" + std::string(300, 'y');
   QTest::newRow("long line with controls")

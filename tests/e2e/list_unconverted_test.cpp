@@ -23,12 +23,11 @@ void writeCatalogues() {
   writeFile(kNewlineName, "A|B|C:\\x\r\n");
 }
 
-constexpr char kNoDrive[] = ": no drive path (no \":\\\" in the line)\n";
+constexpr char kNoDrive[] = ": no drive path\n";
 constexpr char kNoBar[] = ": no \"|\" in the line\n";
-constexpr char kNoSecondField[] = ": no second field (one \"|\" only)\n";
-constexpr char kNoPathEnd[] = ": nothing after the drive path (no \"|\" after it)\n";
-constexpr char kBarCheck[] =
-    ": no \"|\" before the drive letter (bar check); written with an empty middle part\n";
+constexpr char kNoSecondField[] = ": no second field\n";
+constexpr char kNoPathEnd[] = ": nothing after the path's field\n";
+constexpr char kBarCheck[] = ": no \"|\" before the drive letter (bar check)\n";
 
 struct ListCase {
   const char* what;
