@@ -1,12 +1,15 @@
 #include "unconverted_list_output.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <system_error>
 
 #include "line_place.h"
+#include "write_all.h"
 
 namespace sorvelin {
 namespace {
@@ -35,12 +38,14 @@ constexpr std::size_t kNumberSize = 20;
 
 }  // namespace
 
-UnconvertedListOutput::UnconvertedListOutput(int fd, OutputGate* gate)
-    : gate_(gate), fd_(fd), output_(fd, kFlushSize) {
+UnconvertedListOutput::UnconvertedListOutput(int fd, OutputGate* gate) : gate_(gate), fd_(fd) {
+  spare_.reserve(kSpareBlocks);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
     outputFile_ = FileIdentity{st.st_dev, st.st_ino};
 }
+
+UnconvertedListOutput::~UnconvertedListOutput() { (void)finish(); }
 
 void UnconvertedListOutput::add(std::string_view fileName, std::uint64_t lineNumber,
                                 LineOutcome outcome, std::string_view text) {
@@ -50,35 +55,106 @@ void UnconvertedListOutput::add(std::string_view fileName, std::uint64_t lineNum
 
 void UnconvertedListOutput::addRun(std::string_view fileName, std::uint64_t linesBefore,
                                    std::span<const ListedLine> lines) {
-  if (output_.error() != 0) return;
   const std::string place = placedFileName(fileName) + ':';
-  // Each line is put together in a block here and the block appended whole, so that a line
-  // costs a few copies and no allocation.
   const std::size_t longest = place.size() + kNumberSize + sizeof ReasonLine::bytes;
-  std::string& block = block_;
-  block.resize(std::max(kBlockSize, 2 * longest));
-  char* const begin = block.data();
-  char* const end = begin + block.size();
-  char* out = begin;
+  // Each line is put together in place at the block's end, a few copies and no allocation.
+  std::size_t used = block_.size();
   for (const ListedLine& listed : lines) {
-    if (static_cast<std::size_t>(end - out) < longest) {
-      output_.append(std::string_view(begin, static_cast<std::size_t>(out - begin)));
-      out = begin;
+    if (block_.size() < used + longest) {
+      block_.resize(used);
+      if (used >= kBlockSize) {
+        handOver(false);
+        used = 0;
+      }
+      block_.resize(std::max(kBlockSize, used) + longest);
     }
+    char* out = block_.data() + used;
     std::memcpy(out, place.data(), place.size());
     out += place.size();
     out = std::to_chars(out, out + kNumberSize, linesBefore + listed.line).ptr;
     const ReasonLine& reason = kReasonLines[static_cast<std::size_t>(listed.outcome)];
     std::memcpy(out, reason.bytes.data(), reason.size);
     out += reason.size;
+    used = static_cast<std::size_t>(out - block_.data());
   }
-  output_.append(std::string_view(begin, static_cast<std::size_t>(out - begin)));
-  if (output_.bytes().size() >= kFlushSize) (void)finish();
+  block_.resize(used);
+}
+
+void UnconvertedListOutput::handOver(bool last) {
+  if (block_.empty()) return;
+  // A list of one block is written in place.
+  if (last && !writer_.joinable()) threadless_ = true;
+  if (!writer_.joinable() && !threadless_) {
+    // The writer takes no signal: they are the conversion's to take.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &before);
+    try {
+      writer_ = std::thread([this] { writeBlocks(); });
+    } catch (const std::system_error&) {
+      threadless_ = true;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  if (threadless_) {
+    write(block_);
+    block_.clear();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return waiting_.size() < kWaitingBlocks; });
+  waiting_.push_back(std::move(block_));
+  block_.clear();
+  if (!spare_.empty()) {
+    block_ = std::move(spare_.back());
+    spare_.pop_back();
+    block_.clear();
+  }
+  changed_.notify_all();
+}
+
+void UnconvertedListOutput::write(const std::string& block) {
+  int error;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    error = error_;
+  }
+  if (error != 0) return;
+  passThrough(gate_, fd_, [&] { error = writeAll(fd_, block); });
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (error_ == 0) error_ = error;
+}
+
+void UnconvertedListOutput::writeBlocks() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return !waiting_.empty() || ending_; });
+    if (waiting_.empty()) return;
+    std::string block = std::move(waiting_.front());
+    waiting_.pop_front();
+    lock.unlock();
+    write(block);
+    lock.lock();
+    if (spare_.size() < kSpareBlocks) spare_.push_back(std::move(block));
+    changed_.notify_all();
+  }
 }
 
 int UnconvertedListOutput::finish() {
-  if (!output_.bytes().empty()) passThrough(gate_, fd_, [this] { (void)output_.flush(); });
-  return output_.error();
+  handOver(true);
+  if (writer_.joinable()) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+    ending_ = false;
+  }
+  threadless_ = false;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return error_;
 }
 
 }  // namespace sorvelin

@@ -98,6 +98,32 @@ TEST(ListUnconverted, ListsBeforeTheCountLineAndChangesNothingElse) {
   }
 }
 
+// A list of many blocks comes out whole and in order, however its writes are spread; one that
+// cannot be written is an output error, after the import file took its name.
+TEST(ListUnconverted, ListsALongListWholeAndSaysWhenItCannot) {
+  TempWorkingDir dir;
+  std::string catalogue;
+  std::string listed;
+  constexpr int kLines = 40000;
+  for (int n = 1; n <= kLines; ++n) {
+    const bool noBar = n % 2 == 0;
+    catalogue += noBar ? "x\r\n" : "x|y\r\n";
+    listed += "long.sorv:" + std::to_string(n) + (noBar ? kNoBar : kNoDrive);
+  }
+  writeFile("long.sorv", catalogue);
+  const ProgramRun run = runConverter({"--cdcat", "--list-unconverted"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  ASSERT_GT(listed.size(), 1024u * 1024) << "more than a few blocks";
+  EXPECT_EQ(run.out, listed + " " + std::to_string(kLines) + " Entry not converted\n");
+
+  const ProgramRun full =
+      runConverter({"--cdcat", "--list-unconverted"}, {.output = Output::kFullDisk});
+  EXPECT_EQ(full.status, 3) << "the import file is in place, its result unwritten";
+  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+  EXPECT_TRUE(fileExists("import_cdcat.txt"));
+}
+
 TEST(ListUnconverted, GoesOnlyWithAConversion) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--list-unconverted"},
