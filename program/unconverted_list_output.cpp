@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -53,35 +54,36 @@ void UnconvertedListOutput::add(std::string_view fileName, std::uint64_t lineNum
   addRun(fileName, 0, std::span(&line, 1));
 }
 
+void UnconvertedListOutput::Block::reserve(std::size_t more) {
+  if (capacity - size >= more) return;
+  const std::size_t grown = std::max(2 * capacity, size + more);
+  auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+  if (size != 0) std::memcpy(bigger.get(), bytes.get(), size);
+  bytes = std::move(bigger);
+  capacity = grown;
+}
+
 void UnconvertedListOutput::addRun(std::string_view fileName, std::uint64_t linesBefore,
                                    std::span<const ListedLine> lines) {
   const std::string place = placedFileName(fileName) + ':';
   const std::size_t longest = place.size() + kNumberSize + sizeof ReasonLine::bytes;
   // Each line is put together in place at the block's end, a few copies and no allocation.
-  std::size_t used = block_.size();
   for (const ListedLine& listed : lines) {
-    if (block_.size() < used + longest) {
-      block_.resize(used);
-      if (used >= kBlockSize) {
-        handOver(false);
-        used = 0;
-      }
-      block_.resize(std::max(kBlockSize, used) + longest);
-    }
-    char* out = block_.data() + used;
+    if (block_.size >= kBlockSize) handOver(false);
+    if (block_.capacity - block_.size < longest) block_.reserve(kBlockSize + longest);
+    char* out = block_.bytes.get() + block_.size;
     std::memcpy(out, place.data(), place.size());
     out += place.size();
     out = std::to_chars(out, out + kNumberSize, linesBefore + listed.line).ptr;
     const ReasonLine& reason = kReasonLines[static_cast<std::size_t>(listed.outcome)];
     std::memcpy(out, reason.bytes.data(), reason.size);
     out += reason.size;
-    used = static_cast<std::size_t>(out - block_.data());
+    block_.size = static_cast<std::size_t>(out - block_.bytes.get());
   }
-  block_.resize(used);
 }
 
 void UnconvertedListOutput::handOver(bool last) {
-  if (block_.empty()) return;
+  if (block_.size == 0) return;
   // A list of one block is written in place.
   if (last && !writer_.joinable()) threadless_ = true;
   if (!writer_.joinable() && !threadless_) {
@@ -99,29 +101,30 @@ void UnconvertedListOutput::handOver(bool last) {
   }
   if (threadless_) {
     write(block_);
-    block_.clear();
+    block_.size = 0;
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return waiting_.size() < kWaitingBlocks; });
   waiting_.push_back(std::move(block_));
-  block_.clear();
+  block_ = Block{};
   if (!spare_.empty()) {
     block_ = std::move(spare_.back());
     spare_.pop_back();
-    block_.clear();
+    block_.size = 0;
   }
   changed_.notify_all();
 }
 
-void UnconvertedListOutput::write(const std::string& block) {
+void UnconvertedListOutput::write(const Block& block) {
   int error;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     error = error_;
   }
   if (error != 0) return;
-  passThrough(gate_, fd_, [&] { error = writeAll(fd_, block); });
+  passThrough(gate_, fd_,
+              [&] { error = writeAll(fd_, std::string_view(block.bytes.get(), block.size)); });
   const std::lock_guard<std::mutex> lock(mutex_);
   if (error_ == 0) error_ = error;
 }
@@ -131,7 +134,7 @@ void UnconvertedListOutput::writeBlocks() {
   for (;;) {
     changed_.wait(lock, [this] { return !waiting_.empty() || ending_; });
     if (waiting_.empty()) return;
-    std::string block = std::move(waiting_.front());
+    Block block = std::move(waiting_.front());
     waiting_.pop_front();
     lock.unlock();
     write(block);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -50,21 +52,30 @@ class UnconvertedListOutput : public UnconvertedLines {
   static constexpr std::size_t kWaitingBlocks = 4;
   static constexpr std::size_t kSpareBlocks = 2;
 
+  // Bytes of lines, in memory that is never cleared first.
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    // Makes room for `more` bytes after those held, keeping them.
+    void reserve(std::size_t more);
+  };
+
   // Hands the block being filled to the writer, waiting while kWaitingBlocks are waiting; the
   // `last` block of a list that has no writer yet is written here.
   void handOver(bool last);
-  void write(const std::string& block);  // with the mutex not held
+  void write(const Block& block);  // with the mutex not held
   void writeBlocks();
 
   OutputGate* const gate_;
   const int fd_;
   std::optional<FileIdentity> outputFile_;
-  std::string block_;  // being filled
+  Block block_;  // being filled
 
   std::mutex mutex_;
   std::condition_variable changed_;  // a block waits, one was written, or the end
-  std::deque<std::string> waiting_;
-  std::vector<std::string> spare_;  // written blocks, to be filled again
+  std::deque<Block> waiting_;
+  std::vector<Block> spare_;  // written blocks, to be filled again
   bool ending_ = false;
   int error_ = 0;
   std::thread writer_;
