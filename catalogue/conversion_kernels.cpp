@@ -163,25 +163,28 @@ struct LineContext {
   std::uint64_t lines;  // of the run so far, this one included
   std::uint64_t unconverted;
   std::vector<std::uint64_t>* barCheckFailed;
-  std::vector<ListedLine>* listed;  // null when the run does not list
+  std::vector<ListedLine>* listed;  // with kListing only
 };
 
-// Lists the line of `context`, the `length` bytes at `line`, as `outcome` when the run lists.
+// Lists the line of `context`, the `length` bytes at `line`, as `outcome`, when the kernel is
+// the one for runs that list; the other has no step for it.
+template <bool kListing>
 HWY_INLINE void listLine(LineContext& context, LineOutcome outcome, const char* line,
                          std::size_t length) {
-  if (HWY_UNLIKELY(context.listed != nullptr))
+  if constexpr (kListing)
     context.listed->push_back({context.lines, outcome, std::string_view(line, length)});
 }
 
 // Builds, with `Lines::build`, the lines of `stretch` that end at a CR within it, up to the
 // first one of a referred piece's size, writing them to `run`; returns where the line after
-// them begins. Room for Lines::kGrowth bytes per byte of the stretch suffices.
-template <class Lines>
+// them begins. Room for Lines::kGrowth bytes per byte of the stretch suffices. With kListing,
+// the lines are listed in the run as well.
+template <class Lines, bool kListing>
 HWY_INLINE std::size_t convertLines(const MarkedStretch& stretch, ConvertedRun& run) {
   const char* const bytes = stretch.bytes;
   const std::size_t count = stretch.count;
   LineContext context{stretch.masks,   stretch.runEnd,      run.lines,
-                      run.unconverted, &run.barCheckFailed, run.listing ? &run.listed : nullptr};
+                      run.unconverted, &run.barCheckFailed, kListing ? &run.listed : nullptr};
   char* const first = run.room(Lines::kGrowth * count + kCopySlack);
   char* out = first;
   // Each line's CR is sought among the 128 bits from its start, farther only for a longer
@@ -198,7 +201,7 @@ HWY_INLINE std::size_t convertLines(const MarkedStretch& stretch, ConvertedRun& 
     // A line this long may have pieces that are referred, not copied: left to the format.
     if (HWY_UNLIKELY(end - begin >= ConvertedRun::kReferredSize)) break;
     ++context.lines;
-    out = Lines::build(bytes + begin, begin, end - begin, out, context);
+    out = Lines::template build<kListing>(bytes + begin, begin, end - begin, out, context);
     begin = end + 1;
     if (bytes + begin < context.runEnd && bytes[begin] == '\n') ++begin;
   }
@@ -216,6 +219,7 @@ struct CdCatLines {
 
   // Writes the import line of `line`, the `length` bytes from `begin` of the stretch, at
   // `out` and returns where it ends.
+  template <bool kListing>
   static HWY_INLINE char* build(const char* line, std::size_t begin, std::size_t length, char* out,
                                 LineContext& context) {
     const Parts parts = findParts<true>(context.masks, begin, length);
@@ -223,7 +227,7 @@ struct CdCatLines {
         parts.pathEnd >= length) {
       ++context.unconverted;
       const bool common = parts.firstBar < length && parts.driveMarker < length;
-      listLine(
+      listLine<kListing>(
           context,
           common ? CdCatFormat::outcomeOfOwnParts(parts.secondBar < length, parts.pathEnd < length)
                  : outcomeOfCommonParts(parts.firstBar < length, parts.driveMarker < length),
@@ -246,13 +250,15 @@ struct DisclibLines {
   // The longest import line, for the shortest line that has one (3 bytes and a CR), is 10.
   static constexpr std::size_t kGrowth = 3;
 
+  template <bool kListing>
   static HWY_INLINE char* build(const char* line, std::size_t begin, std::size_t length, char* out,
                                 LineContext& context) {
     const Parts parts = findParts<false>(context.masks, begin, length);
     if (parts.firstBar >= length || parts.driveMarker >= length) {
       ++context.unconverted;
-      listLine(context, outcomeOfCommonParts(parts.firstBar < length, parts.driveMarker < length),
-               line, length);
+      listLine<kListing>(context,
+                         outcomeOfCommonParts(parts.firstBar < length, parts.driveMarker < length),
+                         line, length);
       return out;
     }
     const std::size_t d = parts.driveMarker;
@@ -266,7 +272,7 @@ struct DisclibLines {
     } else {
       *out++ = '|';
       context.barCheckFailed->push_back(context.lines);
-      listLine(context, LineOutcome::kBarCheckFailed, line, length);
+      listLine<kListing>(context, LineOutcome::kBarCheckFailed, line, length);
     }
     out = copyPiece(out, line + d + 1, length - (d + 1), runEnd);
     *out++ = '\r';
@@ -276,11 +282,13 @@ struct DisclibLines {
 };
 
 std::size_t ConvertCdCatStretch(const MarkedStretch& stretch, ConvertedRun& run) {
-  return convertLines<CdCatLines>(stretch, run);
+  return run.listing ? convertLines<CdCatLines, true>(stretch, run)
+                     : convertLines<CdCatLines, false>(stretch, run);
 }
 
 std::size_t ConvertDisclibStretch(const MarkedStretch& stretch, ConvertedRun& run) {
-  return convertLines<DisclibLines>(stretch, run);
+  return run.listing ? convertLines<DisclibLines, true>(stretch, run)
+                     : convertLines<DisclibLines, false>(stretch, run);
 }
 
 }  // namespace HWY_NAMESPACE
