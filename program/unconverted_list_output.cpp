@@ -163,8 +163,8 @@ int UnconvertedListOutput::finish() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       ending_ = true;
+      changed_.notify_all();
     }
-    changed_.notify_all();
     writer_.join();
     ending_ = false;
   } else {
