@@ -26,7 +26,7 @@ void buildLines(benchmark::State& state, const ImportFormat& format) {
       CatalogueLine line;
       parseCatalogueLine(text, line);
       const LineOutcome outcome = format.appendImportLine(line, out);
-      if (outcome == LineOutcome::kNotConvertible) {
+      if (!isWritten(outcome)) {
         ++unconverted;
         continue;
       }

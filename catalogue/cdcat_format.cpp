@@ -10,9 +10,9 @@ void CdCatFormat::convertRun(std::string_view run, LineScanner& scanner, Convert
 }
 
 LineOutcome CdCatFormat::buildImportLine(const CatalogueLine& line, ConvertedRun& out) const {
-  if (line.secondBar == CatalogueLine::npos || line.pathEnd == CatalogueLine::npos) {
-    return LineOutcome::kNotConvertible;
-  }
+  const LineOutcome outcome =
+      outcomeOfOwnParts(line.secondBar != CatalogueLine::npos, line.pathEnd != CatalogueLine::npos);
+  if (outcome != LineOutcome::kConverted) return outcome;
   const std::string_view text = line.text;
   const std::size_t pathBegin = line.driveMarker + 1;  // the backslash
   out.append(line.firstField());

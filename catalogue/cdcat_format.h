@@ -14,6 +14,14 @@ class CdCatFormat : public ImportFormat {
 
   std::string_view fileName() const override { return kFileName; }
 
+  // What CdCat needs of a line beyond the first bar and the drive marker, in this order: a
+  // second bar, then a bar after the drive path; kConverted when the line has both.
+  static constexpr LineOutcome outcomeOfOwnParts(bool hasSecondBar, bool hasPathEnd) {
+    if (!hasSecondBar) return LineOutcome::kNoSecondBar;
+    if (!hasPathEnd) return LineOutcome::kNoPathEnd;
+    return LineOutcome::kConverted;
+  }
+
   // With the format's conversion kernel on the SIMD path, else line by line.
   void convertRun(std::string_view run, LineScanner& scanner, ConvertedRun& out) const override;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cdcat_format.h"
+#include "line_outcome.h"
 
 // Highway compiles the part between HWY_BEFORE_NAMESPACE and HWY_AFTER_NAMESPACE once for each
 // target, by including this file again; the rest is compiled once (HWY_ONCE).
@@ -164,17 +165,28 @@ struct LineContext {
   std::uint64_t lines;  // of the run so far, this one included
   std::uint64_t unconverted;
   std::vector<std::uint64_t>* barCheckFailed;
+  std::vector<ListedLine>* listed;  // with kListing only
 };
+
+// Lists the line of `context`, the `length` bytes at `line`, as `outcome`, when the kernel is
+// the one for runs that list; the other has no step for it.
+template <bool kListing>
+HWY_INLINE void listLine(LineContext& context, LineOutcome outcome, const char* line,
+                         std::size_t length) {
+  if constexpr (kListing)
+    context.listed->push_back({context.lines, outcome, std::string_view(line, length)});
+}
 
 // Builds, with `Lines::build`, the lines of `stretch` that end at a CR within it, up to the
 // first one of a referred piece's size, writing them to `run`; returns where the line after
-// them begins. Room for Lines::kGrowth bytes per byte of the stretch suffices.
-template <class Lines>
+// them begins. Room for Lines::kGrowth bytes per byte of the stretch suffices. With kListing,
+// the lines are listed in the run as well.
+template <class Lines, bool kListing>
 HWY_INLINE std::size_t convertLines(const MarkedStretch& stretch, ConvertedRun& run) {
   const char* const bytes = stretch.bytes;
   const std::size_t count = stretch.count;
-  LineContext context{stretch.masks, stretch.runEnd, run.lines, run.unconverted,
-                      &run.barCheckFailed};
+  LineContext context{stretch.masks,   stretch.runEnd,      run.lines,
+                      run.unconverted, &run.barCheckFailed, kListing ? &run.listed : nullptr};
   char* const first = run.room(Lines::kGrowth * count + kCopySlack);
   char* out = first;
   // Each line's CR is sought among the 128 bits from its start, farther only for a longer
@@ -191,7 +203,7 @@ HWY_INLINE std::size_t convertLines(const MarkedStretch& stretch, ConvertedRun& 
     // A line this long may have pieces that are referred, not copied: left to the format.
     if (HWY_UNLIKELY(end - begin >= ConvertedRun::kReferredSize)) break;
     ++context.lines;
-    out = Lines::build(bytes + begin, begin, end - begin, out, context);
+    out = Lines::template build<kListing>(bytes + begin, begin, end - begin, out, context);
     begin = end + 1;
     if (bytes + begin < context.runEnd && bytes[begin] == '\n') ++begin;
   }
@@ -209,12 +221,19 @@ struct CdCatLines {
 
   // Writes the import line of `line`, the `length` bytes from `begin` of the stretch, at
   // `out` and returns where it ends.
+  template <bool kListing>
   static HWY_INLINE char* build(const char* line, std::size_t begin, std::size_t length, char* out,
                                 LineContext& context) {
     const Parts parts = findParts<true>(context.masks, begin, length);
     if (parts.firstBar >= length || parts.driveMarker >= length || parts.secondBar >= length ||
         parts.pathEnd >= length) {
       ++context.unconverted;
+      const bool common = parts.firstBar < length && parts.driveMarker < length;
+      listLine<kListing>(
+          context,
+          common ? CdCatFormat::outcomeOfOwnParts(parts.secondBar < length, parts.pathEnd < length)
+                 : outcomeOfCommonParts(parts.firstBar < length, parts.driveMarker < length),
+          line, length);
       return out;
     }
     const std::size_t pathBegin = parts.driveMarker + 1;  // the backslash
@@ -233,11 +252,15 @@ struct DisclibLines {
   // The longest import line, for the shortest line that has one (3 bytes and a CR), is 10.
   static constexpr std::size_t kGrowth = 3;
 
+  template <bool kListing>
   static HWY_INLINE char* build(const char* line, std::size_t begin, std::size_t length, char* out,
                                 LineContext& context) {
     const Parts parts = findParts<false>(context.masks, begin, length);
     if (parts.firstBar >= length || parts.driveMarker >= length) {
       ++context.unconverted;
+      listLine<kListing>(context,
+                         outcomeOfCommonParts(parts.firstBar < length, parts.driveMarker < length),
+                         line, length);
       return out;
     }
     const std::size_t d = parts.driveMarker;
@@ -251,6 +274,7 @@ struct DisclibLines {
     } else {
       *out++ = '|';
       context.barCheckFailed->push_back(context.lines);
+      listLine<kListing>(context, LineOutcome::kBarCheckFailed, line, length);
     }
     out = copyPiece(out, line + d + 1, length - (d + 1), runEnd);
     *out++ = '\r';
@@ -260,11 +284,13 @@ struct DisclibLines {
 };
 
 std::size_t ConvertCdCatStretch(const MarkedStretch& stretch, ConvertedRun& run) {
-  return convertLines<CdCatLines>(stretch, run);
+  return run.listing ? convertLines<CdCatLines, true>(stretch, run)
+                     : convertLines<CdCatLines, false>(stretch, run);
 }
 
 std::size_t ConvertDisclibStretch(const MarkedStretch& stretch, ConvertedRun& run) {
-  return convertLines<DisclibLines>(stretch, run);
+  return run.listing ? convertLines<DisclibLines, true>(stretch, run)
+                     : convertLines<DisclibLines, false>(stretch, run);
 }
 
 }  // namespace HWY_NAMESPACE

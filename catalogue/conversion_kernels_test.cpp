@@ -18,31 +18,54 @@ namespace {
 using testing::repeated;
 using namespace std::string_view_literals;
 
-// All that a conversion of one run tells: its bytes, counts and bar-check lines.
+// A listed line, its text as where it lies in the run.
+struct Listed {
+  std::uint64_t line;
+  LineOutcome outcome;
+  std::size_t offset;  // of its text in the run
+  std::size_t length;
+  bool operator==(const Listed&) const = default;
+};
+
+// All that a conversion of one run tells: its bytes, counts, bar-check lines and the lines it
+// lists.
 struct Converted {
   std::string bytes;
   std::uint64_t lines = 0;
   std::uint64_t unconverted = 0;
   std::vector<std::uint64_t> barCheckFailed;
+  std::vector<Listed> listed;
   bool operator==(const Converted&) const = default;
 };
 
 void PrintTo(const Converted& c, std::ostream* os) {
   *os << c.lines << " lines, " << c.unconverted << " unconverted, bar check failed:";
   for (const std::uint64_t line : c.barCheckFailed) *os << " " << line;
+  *os << ", listed:";
+  for (const Listed& l : c.listed) {
+    *os << " " << l.line << "=" << outcomeReasonText(l.outcome) << "@" << l.offset << "+"
+        << l.length;
+  }
   *os << ", bytes " << ::testing::PrintToString(c.bytes);
 }
 
-Converted told(const ConvertedRun& run) {
-  return {run.text(), run.lines, run.unconverted, run.barCheckFailed};
+Converted told(const ConvertedRun& out, std::string_view run) {
+  Converted c{out.text(), out.lines, out.unconverted, out.barCheckFailed, {}};
+  for (const ListedLine& l : out.listed) {
+    c.listed.push_back(
+        {l.line, l.outcome, static_cast<std::size_t>(l.text.data() - run.data()), l.text.size()});
+  }
+  return c;
 }
 
-// What the definition makes of `run`: line by line, on the scalar path.
-Converted byDefinition(const ImportFormat& format, std::string_view run) {
+// What the definition makes of `run`: line by line, on the scalar path, listing its lines
+// with `listing`.
+Converted byDefinition(const ImportFormat& format, std::string_view run, bool listing = false) {
   LineScanner scalar(ScanPath::kScalar);
   ConvertedRun out;
+  out.listing = listing;
   format.convertRunLineByLine(run, scalar, out);
-  return told(out);
+  return told(out, run);
 }
 
 struct Kernel {
@@ -71,24 +94,28 @@ class ConversionKernelTest : public ::testing::Test {
         repeated("x|y|Z:\\w|v\r\n", 40) + std::string(300, 'q') + "|r|C:\\s\r\n";
     for (const Kernel& k : kKernels) {
       SCOPED_TRACE(k.name);
-      const Converted expected = byDefinition(k.format, run);
-      for (const std::int64_t target : targets_) {
-        forceKernelTarget(target);
-        SCOPED_TRACE(kernelTargetName());
-        for (const std::size_t stretch : kStretchSizes) {
-          SCOPED_TRACE("stretch " + std::to_string(stretch));
-          LineScanner scanner(ScanPath::kSimd, stretch);
-          ConvertedRun out;
-          convertRunWithKernel(k.kernel, k.format, before, scanner, out);
-          out.clear();
-          convertRunWithKernel(k.kernel, k.format, run, scanner, out);
-          ASSERT_EQ(told(out), expected);
-          out.clear();
-          k.format.convertRun(run, scanner, out);
-          ASSERT_EQ(told(out), expected) << "the format's convertRun";
+      for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "listing" : "not listing");
+        const Converted expected = byDefinition(k.format, run, listing);
+        for (const std::int64_t target : targets_) {
+          forceKernelTarget(target);
+          SCOPED_TRACE(kernelTargetName());
+          for (const std::size_t stretch : kStretchSizes) {
+            SCOPED_TRACE("stretch " + std::to_string(stretch));
+            LineScanner scanner(ScanPath::kSimd, stretch);
+            ConvertedRun out;
+            out.listing = listing;
+            convertRunWithKernel(k.kernel, k.format, before, scanner, out);
+            out.clear();
+            convertRunWithKernel(k.kernel, k.format, run, scanner, out);
+            ASSERT_EQ(told(out, run), expected);
+            out.clear();
+            k.format.convertRun(run, scanner, out);
+            ASSERT_EQ(told(out, run), expected) << "the format's convertRun";
+          }
         }
+        forceKernelTarget(0);
       }
-      forceKernelTarget(0);
     }
   }
 
@@ -99,9 +126,16 @@ class ConversionKernelTest : public ::testing::Test {
 TEST_F(ConversionKernelTest, DefinitionGivesTheImportLinesAndCounts) {
   const std::string run = "A|B|X:\\p|q\r\nno drive|x\r\nA|B D:\\x\r\n|c|Y:\\d|";
   EXPECT_EQ(byDefinition(kCdCat, run),
-            (Converted{"A\\pB;0;Jun 15 13:37 2005\r\n\\dc;0;Jun 15 13:37 2005\r\n", 4, 2, {}}));
+            (Converted{"A\\pB;0;Jun 15 13:37 2005\r\n\\dc;0;Jun 15 13:37 2005\r\n", 4, 2, {}, {}}));
   EXPECT_EQ(byDefinition(kDisclib, run),
-            (Converted{"\"A\"|B|\\p|q\r\n\"A\"|\\x\r\n\"\"|c|\\d|\r\n", 4, 1, {3}}));
+            (Converted{"\"A\"|B|\\p|q\r\n\"A\"|\\x\r\n\"\"|c|\\d|\r\n", 4, 1, {3}, {}}));
+  // Listing, each line that gives no import line or fails the bar check, where it lies.
+  EXPECT_EQ(byDefinition(kCdCat, run, true).listed,
+            (std::vector<Listed>{{2, LineOutcome::kNoDriveMarker, 12, 10},
+                                 {3, LineOutcome::kNoSecondBar, 24, 8}}));
+  EXPECT_EQ(byDefinition(kDisclib, run, true).listed,
+            (std::vector<Listed>{{2, LineOutcome::kNoDriveMarker, 12, 10},
+                                 {3, LineOutcome::kBarCheckFailed, 24, 8}}));
   expectLikeDefinition(run);
 }
 
@@ -202,7 +236,7 @@ TEST_F(ConversionKernelTest, RefersToLongPiecesWhereTheyStand) {
         return true;
       });
       EXPECT_EQ(referred, 2) << "the first field and the path of the long line";
-      EXPECT_EQ(told(out), byDefinition(k.format, run));
+      EXPECT_EQ(told(out, run), byDefinition(k.format, run));
     }
   }
   expectLikeDefinition(run);

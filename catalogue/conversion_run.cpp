@@ -21,11 +21,17 @@ namespace {
 // What a conversion tells of the runs it has converted, in walk order, on the calling thread.
 class ConversionReport {
  public:
-  explicit ConversionReport(MessageBox& messages) : messages_(messages) {}
+  ConversionReport(MessageBox& messages, UnconvertedLines* unconverted)
+      : messages_(messages), unconvertedLines_(unconverted) {}
 
   void startFile() { linesBefore_ = 0; }
-  // Shows a box for each line of `run`, of the file `fileName`, that failed the bar check.
+  // Whether the runs are to list their lines for tell().
+  bool listing() const { return unconvertedLines_ != nullptr; }
+  // Shows a box for each line of `run`, of the file `fileName`, that failed the bar check, and
+  // passes on the lines it lists.
   void tell(std::string_view fileName, const ConvertedRun& run) {
+    if (unconvertedLines_ && !run.listed.empty())
+      unconvertedLines_->addRun(fileName, linesBefore_, run.listed);
     for (const std::uint64_t line : run.barCheckFailed)
       messages_.plainAboutLine(fileName, linesBefore_ + line, kBarCheckFailedText);
     unconverted_ += run.unconverted;
@@ -35,6 +41,7 @@ class ConversionReport {
 
  private:
   MessageBox& messages_;
+  UnconvertedLines* const unconvertedLines_;
   std::uint64_t unconverted_ = 0;
   std::uint64_t linesBefore_ = 0;  // of the file being walked, before the run
 };
@@ -52,9 +59,10 @@ struct ConversionRun : PipelineRun {
 // lines to the import file in order.
 class ConversionJob : public RunJob {
  public:
+  // With `listing`, each run also lists the lines it does not convert.
   ConversionJob(CatalogueReader& reader, const ImportFormat& format, ImportFile& file,
-                std::size_t blockSize)
-      : reader_(reader), format_(format), file_(file), blockSize_(blockSize) {}
+                std::size_t blockSize, bool listing)
+      : reader_(reader), format_(format), file_(file), blockSize_(blockSize), listing_(listing) {}
 
   bool claim(PipelineRun& pipelineRun) override {
     auto& run = static_cast<ConversionRun&>(pipelineRun);
@@ -68,6 +76,7 @@ class ConversionJob : public RunJob {
     auto& run = static_cast<ConversionRun&>(pipelineRun);
     if (!run.scanner) run.scanner.emplace();
     run.converted.clear();
+    run.converted.listing = listing_;
     format_.convertRun(run.lines, *run.scanner, run.converted);
   }
   bool writes() const override { return true; }
@@ -81,6 +90,7 @@ class ConversionJob : public RunJob {
   const ImportFormat& format_;
   ImportFile& file_;
   std::size_t blockSize_;
+  bool listing_;
 };
 
 // Converts `file` in runs of the options' parallelBlockSize through `pipeline`, reading on
@@ -89,7 +99,7 @@ WalkEnd convertInParallel(OpenedCatalogue& file, RunPipeline& pipeline, const Im
                           ImportFile& importFile, ConversionReport& report,
                           const WalkOptions& options) {
   file.reader.setBlockSize(options.parallelBlockSize);
-  ConversionJob job(file.reader, format, importFile, options.parallelBlockSize);
+  ConversionJob job(file.reader, format, importFile, options.parallelBlockSize, report.listing());
   bool cancelled = false;
   const RunPipeline::End end = pipeline.process(job, [&](PipelineRun& pipelineRun) {
     const auto& run = static_cast<ConversionRun&>(pipelineRun);
@@ -122,7 +132,7 @@ std::string failureText(const ImportFile& file, std::string_view name, int errnu
 }  // namespace
 
 WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
-                      const WalkOptions& options) {
+                      const WalkOptions& options, UnconvertedLines* unconverted) {
   list.select(-1);
   const int startIndex = list.selectedIndex();
 
@@ -133,7 +143,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
     return WalkEnd::kFailed;
   }
 
-  ConversionReport report(messages);
+  ConversionReport report(messages, unconverted);
   // Started at the first file large enough to give its workers runs to share; it outlives
   // none of this function, and the import file outlives it.
   const int workers = conversionWorkers(options);
@@ -141,6 +151,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
   bool parallel = workers > 0;
   LineScanner scanner;
   ConvertedRun converted;
+  converted.listing = report.listing();
   const WalkEnd walked = walkCatalogueFiles(
       list, startIndex, messages,
       [&](OpenedCatalogue& file) {
@@ -182,6 +193,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
     messages.error(failureText(importFile, format.fileName(), errnum, messages));
     return WalkEnd::kFailed;
   }
+  if (unconverted) unconverted->allTold();
   messages.information(conversionResultText(report.unconverted()), kResultTitle);
   return walked;
 }

@@ -4,6 +4,7 @@
 #include "catalogue_walk.h"
 #include "import_format.h"
 #include "message_box.h"
+#include "unconverted_lines.h"
 
 namespace sorvelin {
 
@@ -19,9 +20,11 @@ namespace sorvelin {
 // it was. A conversion whose progress is asked to stop ends with no result reported, leaving an
 // earlier import file as it was and nothing else behind; once every catalogue file is converted
 // it passes the progress's point of no return, after which a stop is refused and the
-// conversion goes on to put its file in place and report its result. Returns how the walk
+// conversion goes on to put its file in place and report its result. When `unconverted` is
+// given, each line left unconverted or failing the bar check is told to it, in walk order, as
+// the line is reached, and all of them before the result is reported. Returns how the walk
 // ended.
 WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
-                      const WalkOptions& options = {});
+                      const WalkOptions& options = {}, UnconvertedLines* unconverted = nullptr);
 
 }  // namespace sorvelin

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "line_outcome.h"
+
 namespace sorvelin {
 
 // The import lines of one run of catalogue lines, built in place, and what is to be told of
@@ -58,13 +60,14 @@ class ConvertedRun {
     return all;
   }
 
-  // Empties the run for the next one, keeping the memory.
+  // Empties the run for the next one, keeping the memory and whether it lists.
   void clear() {
     size_ = 0;
     referred_.clear();
     lines = 0;
     unconverted = 0;
     barCheckFailed.clear();
+    listed.clear();
   }
 
   std::uint64_t lines = 0;        // lines of the run
@@ -72,6 +75,11 @@ class ConvertedRun {
   // The lines, numbered from 1 within the run, in order, whose drive letter has no bar before
   // it; their import lines are there all the same.
   std::vector<std::uint64_t> barCheckFailed;
+  // Whether the run lists its lines in `listed`; off, it costs nothing.
+  bool listing = false;
+  // With `listing`, every line of the run that gave no import line or failed the bar check, in
+  // order, with what became of it; its text lies in the run that was converted.
+  std::vector<ListedLine> listed;
 
  private:
   struct Referred {

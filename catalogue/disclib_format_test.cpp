@@ -28,9 +28,9 @@ std::vector<std::optional<std::string>> disclibLines(const std::vector<std::stri
     std::string importLine;
     const LineOutcome outcome = parseCatalogueLine(text, line)
                                     ? format.appendImportLine(line, importLine)
-                                    : LineOutcome::kNotConvertible;
+                                    : LineOutcome::kNoDriveMarker;
     if (outcome == LineOutcome::kBarCheckFailed) messages.plain(kBarCheckFailedText);
-    if (outcome != LineOutcome::kNotConvertible) {
+    if (isWritten(outcome)) {
       out.emplace_back(importLine);
     } else {
       EXPECT_EQ(importLine, "");

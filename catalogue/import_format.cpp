@@ -16,16 +16,14 @@ void ImportFormat::convertRunLineByLine(std::string_view run, LineScanner& scann
 
 void ImportFormat::convertLine(const CatalogueLine& line, ConvertedRun& out) const {
   ++out.lines;
-  switch (appendImportLine(line, out)) {
-    case LineOutcome::kNotConvertible:
-      ++out.unconverted;
-      return;
-    case LineOutcome::kBarCheckFailed:
-      out.barCheckFailed.push_back(out.lines);
-      break;
-    case LineOutcome::kConverted:
-      break;
+  const LineOutcome outcome = appendImportLine(line, out);
+  if (outcome != LineOutcome::kConverted && out.listing)
+    out.listed.push_back({out.lines, outcome, line.text});
+  if (!isWritten(outcome)) {
+    ++out.unconverted;
+    return;
   }
+  if (outcome == LineOutcome::kBarCheckFailed) out.barCheckFailed.push_back(out.lines);
   out.append("\r\n");
 }
 

@@ -5,16 +5,10 @@
 
 #include "catalogue_line.h"
 #include "converted_run.h"
+#include "line_outcome.h"
 #include "line_scan.h"
 
 namespace sorvelin {
-
-// What became of one catalogue line.
-enum class LineOutcome {
-  kConverted,       // its import line was appended
-  kBarCheckFailed,  // its import line was appended, but its drive letter has no bar before it
-  kNotConvertible,  // nothing was appended
-};
 
 // What an outside cataloguing program's import format supplies to a conversion: the name of
 // its import file and how one catalogue line becomes one import line. Formats hold no state
@@ -27,9 +21,13 @@ class ImportFormat {
   virtual std::string_view fileName() const = 0;
 
   // Appends the import line for `line`, without a line end, to `out`, and says how it went; a
-  // line without a first bar or a drive marker is kNotConvertible, with nothing appended.
+  // line without a first bar or a drive marker appends nothing and says which it lacks (see
+  // outcomeOfCommonParts), as does one the format cannot build.
   LineOutcome appendImportLine(const CatalogueLine& line, ConvertedRun& out) const {
-    if (!line.hasBarAndDriveMarker()) return LineOutcome::kNotConvertible;
+    if (!line.hasBarAndDriveMarker()) {
+      return outcomeOfCommonParts(line.firstBar != CatalogueLine::npos,
+                                  line.driveMarker != CatalogueLine::npos);
+    }
     return buildImportLine(line, out);
   }
   LineOutcome appendImportLine(const CatalogueLine& line, std::string& out) const {
@@ -49,11 +47,13 @@ class ImportFormat {
   // What convertRun() does, line by line through convertLine(): the definition that every
   // kernel is held to.
   void convertRunLineByLine(std::string_view run, LineScanner& scanner, ConvertedRun& out) const;
-  // Counts `line` in `out` as the next line of the run and appends its import line and CR LF.
+  // Counts `line` in `out` as the next line of the run and appends its import line and CR LF;
+  // lists it in `out` when it gives none or fails the bar check and `out` is listing.
   void convertLine(const CatalogueLine& line, ConvertedRun& out) const;
 
  private:
-  // As appendImportLine(), for a line that has a first bar and a drive marker.
+  // As appendImportLine(), for a line that has a first bar and a drive marker: kConverted,
+  // kBarCheckFailed or, with nothing appended, why the format cannot build it.
   virtual LineOutcome buildImportLine(const CatalogueLine& line, ConvertedRun& out) const = 0;
 };
 

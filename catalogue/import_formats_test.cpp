@@ -30,18 +30,19 @@ TEST(ImportFormats, WriteNothingForALineWithoutBarOrDriveMarker) {
   struct Case {
     const char* what;
     CatalogueLine line;
+    LineOutcome outcome;  // the first bar is needed first
   };
   const Case cases[] = {
-      {"no drive marker", {text, 4, npos, 9, npos}},
-      {"no first bar", {text, npos, 11, npos, 17}},
-      {"neither", {text, npos, npos, npos, npos}},
-      {"an empty line", {}},
+      {"no drive marker", {text, 4, npos, 9, npos}, LineOutcome::kNoDriveMarker},
+      {"no first bar", {text, npos, 11, npos, 17}, LineOutcome::kNoBar},
+      {"neither", {text, npos, npos, npos, npos}, LineOutcome::kNoBar},
+      {"an empty line", {}, LineOutcome::kNoBar},
   };
   for (const ImportFormatEntry& entry : importFormats()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(entry.name) + ", " + c.what);
       std::string out = "earlier";
-      EXPECT_EQ(entry.format.appendImportLine(c.line, out), LineOutcome::kNotConvertible);
+      EXPECT_EQ(entry.format.appendImportLine(c.line, out), c.outcome);
       EXPECT_EQ(out, "earlier");
     }
   }

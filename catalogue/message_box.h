@@ -15,6 +15,13 @@ class MessageBox {
 
   // Information icon and the given title.
   virtual void information(std::string_view text, std::string_view title) = 0;
+  // As information(), with `details` (UTF-8, one item a line) behind a button that shows them,
+  // where the box has one; a box without shows information() alone.
+  virtual void informationWithDetails(std::string_view text, std::string_view title,
+                                      std::string_view details) {
+    (void)details;
+    information(text, title);
+  }
   // No icon; the box bears the program's application title.
   virtual void plain(std::string_view text) = 0;
   // As plain(), about line `lineNumber` (from 1) of the catalogue file `fileName`; a box may

@@ -1,5 +1,6 @@
 // Every CdCat import line equals one worked out anew from the line by 1-based positions and
-// ends with the fixed tail; a line the format cannot convert appends nothing.
+// ends with the fixed tail; a line the format cannot convert appends nothing and says which
+// part it lacks first; the kernel lists the lines the definition lists.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "cdcat_format.h"
 #include "fuzz_check.h"
 #include "line_rules.h"
+#include "listed_lines_check.h"
 
 namespace sorvelin::fuzz {
 namespace {
@@ -17,38 +19,42 @@ using namespace sorvelin::testing;
 
 constexpr std::string_view kTail = ";0;Jun 15 13:37 2005";
 
-// The import line for `text`, or false when the line has no drive marker, fewer than two bars
-// or no bar after its drive marker.
-bool expectedImportLine(std::string_view text, std::string& importLine) {
+// What becomes of `text`, with its import line when it is converted: a line needs a bar, then a
+// drive marker, then a second bar, then a bar after its drive marker.
+LineOutcome expectedImportLine(std::string_view text, std::string& importLine) {
   const std::size_t b = findFrom(text, 1, "|");
+  if (b == 0) return LineOutcome::kNoBar;
   const std::size_t d = findFrom(text, 1, ":\\");
-  if (b == 0 || d == 0) return false;
+  if (d == 0) return LineOutcome::kNoDriveMarker;
   const std::size_t s = findFrom(text, b + 1, "|");
-  if (s == 0) return false;
+  if (s == 0) return LineOutcome::kNoSecondBar;
   const std::size_t e = findFrom(text, d + 1, "|");
-  if (e == 0) return false;
+  if (e == 0) return LineOutcome::kNoPathEnd;
   importLine = cut(text, 1, b - 1);
   importLine += cut(text, d + 1, e - (d + 1));
   importLine += cut(text, b + 1, s - (b + 1));
   importLine += kTail;
-  return true;
+  return LineOutcome::kConverted;
 }
 
 // Runs `text` through `format`, appending to `out`; `expectedOut` gets what `out` should hold.
 void checkLine(std::string_view text, const CdCatFormat& format, std::string& out,
                std::string& expectedOut) {
   std::string expected;
-  const bool convertible = expectedImportLine(text, expected);
+  const LineOutcome expectedOutcome = expectedImportLine(text, expected);
+  const bool convertible = expectedOutcome == LineOutcome::kConverted;
   CatalogueLine line;
-  if (!parseCatalogueLine(text, line)) {
+  if (!parseCatalogueLine(text, line))
     check(!convertible, "a line with a bar and a drive marker parses");
-    return;
+  if (line.hasBarAndDriveMarker()) {
+    check(line.firstBar + 1 == findFrom(text, 1, "|"), "first bar");
+    check(line.driveMarker + 1 == findFrom(text, 1, ":\\"), "drive marker");
   }
-  check(line.firstBar + 1 == findFrom(text, 1, "|"), "first bar");
-  check(line.driveMarker + 1 == findFrom(text, 1, ":\\"), "drive marker");
 
   const std::size_t sizeBefore = out.size();
-  const bool converted = format.appendImportLine(line, out) == LineOutcome::kConverted;
+  const LineOutcome outcome = format.appendImportLine(line, out);
+  check(outcome == expectedOutcome, "says what the line lacks first, as worked out anew");
+  const bool converted = outcome == LineOutcome::kConverted;
   check(converted == convertible, "converts exactly the convertible lines");
   if (!converted) {
     check(out.size() == sizeBefore, "an unconverted line appends nothing");
@@ -74,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   forEachCrSeparated(bytes,
                      [&](std::string_view line) { checkLine(line, format, out, expectedOut); });
   check(out == expectedOut, "earlier output is kept");
+  checkListedLikeDefinition(format, bytes);
   return 0;
 }

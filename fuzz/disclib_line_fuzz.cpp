@@ -1,6 +1,7 @@
 // A Disclib line that passes the bar check is the catalogue line with its first field quoted
 // and the drive letter and colon taken out; one that fails is said to fail it and keeps only
-// the quoted first field and the path.
+// the quoted first field and the path. A line without a bar, then without a drive marker, says
+// so; the kernel lists the lines the definition lists.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "disclib_format.h"
 #include "fuzz_check.h"
 #include "line_rules.h"
+#include "listed_lines_check.h"
 
 namespace sorvelin::fuzz {
 namespace {
@@ -23,6 +25,11 @@ void checkLine(std::string_view text, const DisclibFormat& format) {
   CatalogueLine line;
   if (!parseCatalogueLine(text, line)) {
     check(b == 0 || d == 0, "a line with a bar and a drive marker parses");
+    std::string out = "earlier output";
+    const LineOutcome outcome = format.appendImportLine(line, out);
+    check(outcome == (b == 0 ? LineOutcome::kNoBar : LineOutcome::kNoDriveMarker),
+          "a line says first that it lacks a bar, then a drive marker");
+    check(out == "earlier output", "an unconverted line appends nothing");
     return;
   }
 
@@ -44,7 +51,7 @@ void checkLine(std::string_view text, const DisclibFormat& format) {
 
   std::string out = "earlier output";
   const LineOutcome outcome = format.appendImportLine(line, out);
-  check(outcome != LineOutcome::kNotConvertible, "every line with a drive marker is written");
+  check(isWritten(outcome), "every line with a bar and a drive marker is written");
   check(out == "earlier output" + expected, "import line as worked out anew");
   check(outcome == (passes ? LineOutcome::kConverted : LineOutcome::kBarCheckFailed),
         "a line fails the bar check exactly when no bar is before its drive letter");
@@ -60,5 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // carried from one line to the next would show.
   const sorvelin::DisclibFormat format;
   forEachCrSeparated(bytes, [&](std::string_view line) { checkLine(line, format); });
+  checkListedLikeDefinition(format, bytes);
   return 0;
 }

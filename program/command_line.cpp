@@ -23,6 +23,15 @@ std::string formatOptions(std::string_view separator) {
   return text;
 }
 
+// The import formats' options, "--cdcat or --disclib" with `conjunction` "or".
+std::string formatOptionsText(std::string_view conjunction) {
+  std::string text = formatOptions(", ");
+  text.resize(text.size() - 2);  // the last separator
+  const std::size_t last = text.rfind(", ");
+  if (last != std::string::npos) text.replace(last, 2, " " + std::string(conjunction) + " ");
+  return text;
+}
+
 // How to call the program, the first lines of --help.
 std::string synopsis() {
   constexpr std::string_view kWindowUsage =
@@ -116,6 +125,11 @@ struct Options {
                      "standard output, each followed by CR LF, without a window. An empty text "
                      "lists every line that is not empty."),
       QStringLiteral("text")};
+  QCommandLineOption listUnconverted{
+      QStringLiteral("list-unconverted"),
+      QStringLiteral("With --cdcat or --disclib, write to standard output, before the count "
+                     "line, \"<file>:<line>: <reason>\" for each catalogue line that was not "
+                     "converted or that failed the bar check.")};
   QCommandLineOption codePage{
       QStringLiteral("codepage"),
       QStringLiteral("The code page the catalogues are written in, e.g. windows-1252 or cp850, "
@@ -139,7 +153,8 @@ struct Options {
   void addTo(QCommandLineParser& parser) const {
     parser.addOption(chooseFolder);
     for (const QCommandLineOption& format : formats) parser.addOption(format);
-    for (const QCommandLineOption* option : {&search, &codePage, &noProgress, &help, &version})
+    for (const QCommandLineOption* option :
+         {&listUnconverted, &search, &codePage, &noProgress, &help, &version})
       parser.addOption(*option);
     parser.addPositionalArgument(
         QStringLiteral("folder"),
@@ -225,6 +240,11 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
   if (parser.isSet(options.search)) {
     line.task = Task::kSearch;
     line.searchText = toBytes(parser.value(options.search));
+  }
+  line.listUnconverted = parser.isSet(options.listUnconverted);
+  if (line.listUnconverted && line.task != Task::kConvert) {
+    error = "--list-unconverted goes only with " + formatOptionsText("or");
+    return std::nullopt;
   }
   line.showProgress = !parser.isSet(options.noProgress);
   line.chooseFolder = parser.isSet(options.chooseFolder);

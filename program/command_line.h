@@ -21,6 +21,7 @@ struct CommandLine {
   std::string searchText;               // --search's text
   std::optional<std::string> codePage;  // --codepage's name
   bool showProgress = true;             // a progress line on a terminal; off with --no-progress
+  bool listUnconverted = false;         // --list-unconverted: kConvert lists the lines it leaves
   // The options every Qt program takes (-platform, -style, -reverse...), for the window, each
   // as Qt takes it: "-style", "Fusion".
   std::vector<std::string> qtArguments;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "diagnostic.h"
+#include "line_place.h"
 #include "message_texts.h"
 #include "quoted_name.h"
 
@@ -45,10 +46,7 @@ void ConsoleMessageBox::plain(std::string_view text) { report(text); }
 void ConsoleMessageBox::plainAboutLine(std::string_view fileName, std::uint64_t lineNumber,
                                        std::string_view text) {
   if (text == kBarCheckFailedText) ++barCheckFailures_;
-  std::string placed =
-      hasUnshownCharacters(fileName) ? shellQuoted(fileName) : std::string(fileName);
-  placed += ':';
-  placed += std::to_string(lineNumber);
+  std::string placed = linePlace(fileName, lineNumber);
   placed += ": ";
   placed += text;
   report(placed);

@@ -19,6 +19,7 @@
 #include "output_result_list.h"
 #include "quoted_name.h"
 #include "terminal_progress.h"
+#include "unconverted_list_output.h"
 
 namespace sorvelin {
 
@@ -75,8 +76,16 @@ int runConsoleTask(const CommandLine& line, const CodePage& page, const std::str
     NameCatalogueList list(std::move(catalogues.names));
     switch (line.task) {
       case Task::kConvert: {
-        const WalkEnd end = runConversion(list, messages, line.importFormat->format, options);
+        std::optional<UnconvertedListOutput> listed;
+        if (line.listUnconverted) {
+          listed.emplace(STDOUT_FILENO, &progress);
+          // The list is not to be read back as a catalogue file while it is written.
+          options.output = listed->outputFile();
+        }
+        const WalkEnd end = runConversion(list, messages, line.importFormat->format, options,
+                                          listed ? &*listed : nullptr);
         importFileWritten = end != WalkEnd::kFailed && end != WalkEnd::kCancelled;
+        if (listed) outputError = listed->finish();
         break;
       }
       case Task::kSearch: {

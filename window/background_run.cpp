@@ -43,6 +43,10 @@ class BoxesUntilStopped : public MessageBox {
   void information(std::string_view text, std::string_view title) override {
     if (!state_.stopped()) boxes_.information(text, title);
   }
+  void informationWithDetails(std::string_view text, std::string_view title,
+                              std::string_view details) override {
+    if (!state_.stopped()) boxes_.informationWithDetails(text, title, details);
+  }
   void plain(std::string_view text) override {
     if (!state_.stopped()) boxes_.plain(text);
   }
@@ -79,6 +83,12 @@ class BackgroundRun::WindowBoxes : public MessageBox {
     if (state_.stopped() || !owner_) return;
     owner_->endingBoxComes();
     shown([&](MessageBox& boxes) { boxes.information(text, title); });
+  }
+  void informationWithDetails(std::string_view text, std::string_view title,
+                              std::string_view details) override {
+    if (state_.stopped() || !owner_) return;
+    owner_->endingBoxComes();
+    shown([&](MessageBox& boxes) { boxes.informationWithDetails(text, title, details); });
   }
   void plain(std::string_view text) override {
     if (!state_.stopped()) shown([&](MessageBox& boxes) { boxes.plain(text); });

@@ -25,6 +25,7 @@
 #include "import_formats.h"
 #include "line_edit_search_text.h"
 #include "line_search.h"
+#include "log_details.h"
 #include "message_texts.h"
 #include "missing_character_text.h"
 #include "qt_message_box.h"
@@ -138,11 +139,16 @@ QString convertingTitle(const ImportFormatEntry& entry) {
   return QStringLiteral("Converting to ") + fromSetting(entry.name);
 }
 
-// A conversion into the import format `format`, as a run's work.
-BackgroundRun::Work conversionInto(const ImportFormat& format) {
-  return [&format](CatalogueList& list, MessageBox& messages, ResultList&,
-                   const WalkOptions& options) {
-    return runConversion(list, messages, format, options);
+// A conversion into `entry`'s import format, as a run's work, whose Log box details the lines
+// it leaves unconverted or that fail the bar check, shown in the catalogues' code page `page`.
+BackgroundRun::Work conversionInto(const ImportFormatEntry& entry, const CodePage& page) {
+  // Read here, on the window's thread, as the conversion starts.
+  const std::string folder = QFile::encodeName(QDir::currentPath()).toStdString();
+  return [&entry, page, command = listUnconvertedCommand(entry.optionName, folder)](
+             CatalogueList& list, MessageBox& messages, ResultList&, const WalkOptions& options) {
+    LogDetails details(page, command);
+    DetailedLogBox boxes(messages, details);
+    return runConversion(list, boxes, entry.format, options, &details);
   };
 }
 
@@ -287,12 +293,12 @@ void Form1::search() {
 
 void Form1::convertToDisclib() {
   const ImportFormatEntry& entry = buttonFormat("disclib");
-  if (!isWorking()) run_->start(conversionInto(entry.format), convertingTitle(entry));
+  if (!isWorking()) run_->start(conversionInto(entry, searchText_->page()), convertingTitle(entry));
 }
 
 void Form1::convertToCdCat() {
   const ImportFormatEntry& entry = buttonFormat("cdcat");
-  if (!isWorking()) run_->start(conversionInto(entry.format), convertingTitle(entry));
+  if (!isWorking()) run_->start(conversionInto(entry, searchText_->page()), convertingTitle(entry));
 }
 
 void Form1::about() {

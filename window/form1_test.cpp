@@ -550,16 +550,19 @@ void Form1Test::realMessageBoxesShowIconTitleAndText() {
   QVERIFY2(seen.strangers().isEmpty(), qPrintable(seen.strangers().join(", ")));
   QCOMPARE(seen.boxes().size(), std::size_t(3));
   const QString about = QString::fromLatin1(sorvelin::aboutText());
-  const std::vector<std::tuple<QMessageBox::Icon, QString, QString>> expected = {
-      {QMessageBox::Information, "Sorvelin Converter 1.0", about},
-      {QMessageBox::NoIcon, fromSetting(sorvelin::settings::kApplicationTitle), "Komischer Fehler"},
-      {QMessageBox::Information, "Log", " 0 Entry not converted"},
+  const std::vector<std::tuple<QMessageBox::Icon, QString, QString, QString>> expected = {
+      {QMessageBox::Information, "Sorvelin Converter 1.0", about, ""},
+      {QMessageBox::NoIcon, fromSetting(sorvelin::settings::kApplicationTitle), "Komischer Fehler",
+       ""},
+      {QMessageBox::Information, "Log", " 0 Entry not converted",
+       "a.sorv:1: no \"|\" before the drive letter (bar check): A|B D:\\x"},
   };
   for (std::size_t i = 0; i < seen.boxes().size(); ++i) {
     const ShownMessageBoxes::Box& box = seen.boxes()[i];
     QCOMPARE(box.icon, std::get<0>(expected[i]));
     QCOMPARE(box.title, std::get<1>(expected[i]));
     QCOMPARE(box.text, std::get<2>(expected[i]));
+    QCOMPARE(box.details, std::get<3>(expected[i]));
     QVERIFY(box.parent == &form);
     QVERIFY(box.onlyOk);
   }

@@ -12,6 +12,13 @@ void ForwardedMessageBox::information(std::string_view text, std::string_view ti
   });
 }
 
+void ForwardedMessageBox::informationWithDetails(std::string_view text, std::string_view title,
+                                                 std::string_view details) {
+  calls_.call(
+      [&box = box_, text = std::string(text), title = std::string(title),
+       details = std::string(details)] { box.informationWithDetails(text, title, details); });
+}
+
 void ForwardedMessageBox::plain(std::string_view text) {
   calls_.call([&box = box_, text = std::string(text)] { box.plain(text); });
 }

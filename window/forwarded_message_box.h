@@ -14,6 +14,8 @@ class ForwardedMessageBox : public MessageBox {
   ForwardedMessageBox(MessageBox& box, WindowCalls& calls) : box_(box), calls_(calls) {}
 
   void information(std::string_view text, std::string_view title) override;
+  void informationWithDetails(std::string_view text, std::string_view title,
+                              std::string_view details) override;
   void plain(std::string_view text) override;
   void plainAboutLine(std::string_view fileName, std::uint64_t lineNumber,
                       std::string_view text) override;

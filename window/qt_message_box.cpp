@@ -20,6 +20,11 @@ void QtMessageBox::information(std::string_view text, std::string_view title) {
   show(QMessageBox::Information, text, title);
 }
 
+void QtMessageBox::informationWithDetails(std::string_view text, std::string_view title,
+                                          std::string_view details) {
+  show(QMessageBox::Information, text, title, details);
+}
+
 void QtMessageBox::plain(std::string_view text) {
   show(QMessageBox::NoIcon, text, settings::kApplicationTitle);
 }
@@ -61,10 +66,14 @@ void QtMessageBox::exec(QMessageBox& box) const {
   loop.exec(QEventLoop::DialogExec);
 }
 
-void QtMessageBox::show(QMessageBox::Icon icon, std::string_view text, std::string_view title) {
+void QtMessageBox::show(QMessageBox::Icon icon, std::string_view text, std::string_view title,
+                        std::string_view details) {
   QMessageBox box(icon, decode(title), decode(text), QMessageBox::Ok, parent_);
   // Catalogue lines and file names may hold "<"; never read them as markup.
   box.setTextFormat(Qt::PlainText);
+  // Qt shows details as plain text.
+  if (!details.empty())
+    box.setDetailedText(QString::fromUtf8(details.data(), qsizetype(details.size())));
   exec(box);
 }
 

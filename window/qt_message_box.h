@@ -28,6 +28,9 @@ class QtMessageBox : public MessageBox {
       : parent_(parent), modality_(modality) {}
 
   void information(std::string_view text, std::string_view title) override;
+  // With Qt's details: the "Show Details..." button and the text behind it.
+  void informationWithDetails(std::string_view text, std::string_view title,
+                              std::string_view details) override;
   void plain(std::string_view text) override;
   void warning(std::string_view text) override;
   void error(std::string_view text) override;
@@ -41,7 +44,8 @@ class QtMessageBox : public MessageBox {
  private:
   // Shows `box` and returns once it is dismissed.
   void exec(QMessageBox& box) const;
-  void show(QMessageBox::Icon icon, std::string_view text, std::string_view title);
+  void show(QMessageBox::Icon icon, std::string_view text, std::string_view title,
+            std::string_view details = {});
 
   QPointer<QWidget> parent_;
   Modality modality_;

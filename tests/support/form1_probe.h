@@ -115,10 +115,11 @@ class ShownMessageBoxes {
     QString title;
     QString text;
     QWidget* parent;
-    bool onlyOk;       // OK is its one button
+    bool onlyOk;       // OK is its one button, beside the details' button when it has details
     bool modal;        // it keeps the window from input
     QString checkBox;  // the text of its check box, empty when it has none
     bool checked;      // whether the check box was ticked as it came
+    QString details;   // Qt's details behind its "Show Details..." button, empty when none
   };
 
   explicit ShownMessageBoxes(std::function<void()> idle = {}) : idle_(std::move(idle)) {
@@ -152,9 +153,12 @@ class ShownMessageBoxes {
       return;
     }
     QCheckBox* check = box->checkBox();
-    boxes_.push_back({box->icon(), box->windowTitle(), box->text(), box->parentWidget(),
-                      box->buttons().size() == 1 && box->button(QMessageBox::Ok), box->isModal(),
-                      check ? check->text() : QString(), check && check->isChecked()});
+    const QString details = box->detailedText();
+    const bool onlyOk = box->standardButtons() == QMessageBox::Ok &&
+                        box->buttons().size() == (details.isEmpty() ? 1 : 2);
+    boxes_.push_back({box->icon(), box->windowTitle(), box->text(), box->parentWidget(), onlyOk,
+                      box->isModal(), check ? check->text() : QString(),
+                      check && check->isChecked(), details});
     box->button(QMessageBox::Ok)->click();
   }
 
