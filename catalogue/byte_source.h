@@ -35,6 +35,8 @@ class ByteSource {
   // Sets `bytes` to how many bytes the source holds now. Returns false, with errno set, when
   // it cannot tell.
   virtual bool size(std::uint64_t& bytes) const = 0;
+  // As size(), for the size the source had when it was opened; by default asks now.
+  virtual bool sizeAtOpen(std::uint64_t& bytes) const { return size(bytes); }
   // The file read, where the source is one.
   virtual std::optional<FileIdentity> file() const { return std::nullopt; }
 };

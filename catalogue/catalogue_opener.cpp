@@ -14,9 +14,10 @@ namespace {
 class WorkingFolderCatalogues : public CatalogueOpener {
  public:
   std::unique_ptr<ByteSource> open(const std::string& name, int& errnum) override {
-    UniqueFd fd = CatalogueReader::open(name, errnum);
+    struct stat opened;
+    UniqueFd fd = CatalogueReader::open(name, errnum, opened);
     if (!fd) return nullptr;
-    return std::make_unique<FileSource>(std::move(fd));
+    return std::make_unique<FileSource>(std::move(fd), opened);
   }
   std::uint64_t sizeOf(const std::string& name) override {
     struct stat st {};

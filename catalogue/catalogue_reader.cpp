@@ -67,7 +67,7 @@ CatalogueReader::CatalogueReader(std::unique_ptr<ByteSource> source, std::size_t
       blockSize_(std::max<std::size_t>(blockSize, 1)),
       maxLineBytes_(maxLineBytes),
       readOffset_(source_->startOffset()) {
-  if (source_->sized() && source_->size(largestSize_)) {
+  if (source_->sized() && source_->sizeAtOpen(largestSize_)) {
     sized_ = true;
     sizeAtStart_ = largestSize_;
   }
@@ -79,6 +79,15 @@ CatalogueReader::CatalogueReader(UniqueFd fd, std::size_t blockSize, std::size_t
 CatalogueReader::~CatalogueReader() = default;
 
 UniqueFd CatalogueReader::open(const std::string& name, int& errnum) {
+  struct stat opened;
+  return open(name, errnum, opened);
+}
+
+UniqueFd CatalogueReader::open(const std::string& name, int& errnum, struct stat& opened) {
+  // Most names are plain files: opened with a link refused (ELOOP), which is what is checked
+  // below, so that only a link takes the longer way.
+  UniqueFd fd = openRegularFile(name, O_RDONLY, opened, errnum, LastLink::kRefuse);
+  if (fd || errnum != ELOOP) return fd;
   // The entry itself, a link not followed, so that what is checked below is what is opened.
   const UniqueFd entry(
       retryInterrupted([&] { return ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
@@ -87,19 +96,18 @@ UniqueFd CatalogueReader::open(const std::string& name, int& errnum) {
     errnum = errno;
     return UniqueFd();
   }
-  struct stat st;
   // A link put in the file's place meanwhile is refused (ELOOP), never followed unchecked.
   if (!S_ISLNK(entryStat.st_mode))
-    return openRegularFile(name, O_RDONLY, st, errnum, LastLink::kRefuse);
+    return openRegularFile(name, O_RDONLY, opened, errnum, LastLink::kRefuse);
   // The target of the link looked at, not of one put in its place since; relative to the
   // link's folder.
   std::string target;
   if (!readLinkTarget(entry.get(), target, errnum)) return UniqueFd();
   if (!target.starts_with('/') && name.find('/') != std::string::npos)
     target = folderOf(name) + "/" + target;
-  UniqueFd fd = openRegularFile(target, O_RDONLY, st, errnum);
+  fd = openRegularFile(target, O_RDONLY, opened, errnum);
   // The owner of the file opened, whatever the name leads to by now.
-  if (fd && !mayFollowLink(entryStat.st_uid, st.st_uid)) {
+  if (fd && !mayFollowLink(entryStat.st_uid, opened.st_uid)) {
     errnum = kLinkNotFollowed;
     return UniqueFd();
   }

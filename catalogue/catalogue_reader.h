@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,6 +48,8 @@ class CatalogueReader {
   // it leads to. Returns an invalid descriptor and sets `errnum` when it cannot be opened or is
   // not a regular file, kLinkNotFollowed for a link that is not followed.
   static UniqueFd open(const std::string& name, int& errnum);
+  // As above, and sets `opened` to the fstat() of the file opened.
+  static UniqueFd open(const std::string& name, int& errnum, struct stat& opened);
 
   // Sets `chunk` to the next run of whole lines, each followed by its line end, except that
   // the file's last line may have none. The run stays valid until the next call. Returns

@@ -286,7 +286,7 @@ class SpanSearchJob : public RunJob {
  private:
   void searchFile(std::unique_ptr<ByteSource> source, SpannedFile& file, FoundLines& found) {
     std::uint64_t size = 0;
-    const bool sized = source->sized() && source->size(size);
+    const bool sized = source->sized() && source->sizeAtOpen(size);
     filesSeen_.fetch_add(1, std::memory_order_relaxed);
     bytesSeen_.fetch_add(size, std::memory_order_relaxed);
     if (sized && source->readsAt() && size >= large_) {
