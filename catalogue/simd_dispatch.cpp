@@ -2,11 +2,37 @@
 
 #include <hwy/detect_targets.h>
 
+#if HWY_ARCH_X86
+#include <cpuid.h>
+#endif
+
 namespace sorvelin::simd {
 namespace {
 
 // The forced target, 0 for none.
 std::atomic<std::int64_t> forced{0};
+
+#if HWY_ARCH_X86
+enum class CpuidRegister { kEbx, kEcx, kEdx, kEax };
+
+// Whether bit `bit` of `reg` of the processor's cpuid leaf `leaf`, subleaf `subleaf`, is set:
+// for the extensions that not every compiler's __builtin_cpu_supports() knows by name (aes, f16c,
+// vaes and avxvnni are unknown to clang 14, which builds the fuzz targets).
+bool cpuidBit(unsigned leaf, unsigned subleaf, CpuidRegister reg, unsigned bit) {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid_count(leaf, subleaf, &eax, &ebx, &ecx, &edx)) return false;
+  const unsigned value = reg == CpuidRegister::kEax   ? eax
+                         : reg == CpuidRegister::kEbx ? ebx
+                         : reg == CpuidRegister::kEcx ? ecx
+                                                      : edx;
+  return (value >> bit) & 1u;
+}
+
+bool hasAes() { return cpuidBit(1, 0, CpuidRegister::kEcx, 25); }
+bool hasF16c() { return cpuidBit(1, 0, CpuidRegister::kEcx, 29); }
+bool hasVaes() { return cpuidBit(7, 0, CpuidRegister::kEcx, 9); }
+bool hasAvxVnni() { return cpuidBit(7, 1, CpuidRegister::kEax, 4); }
+#endif
 
 }  // namespace
 
@@ -22,18 +48,18 @@ std::int64_t processorTargets() {
   const bool ssse3 = __builtin_cpu_supports("sse2") && __builtin_cpu_supports("sse3") &&
                      __builtin_cpu_supports("ssse3");
   const bool sse4 = ssse3 && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
-                    __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes");
+                    __builtin_cpu_supports("pclmul") && hasAes();
   const bool avx2 = sse4 && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
                     __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                    __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+                    __builtin_cpu_supports("fma") && hasF16c();
   const bool avx3 = avx2 && __builtin_cpu_supports("avx512f") &&
                     __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
                     __builtin_cpu_supports("avx512bw");
   const bool avx3Dl =
       avx3 && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512vbmi") &&
-      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("vaes") &&
-      __builtin_cpu_supports("avxvnni") && __builtin_cpu_supports("avx512vnni") &&
-      __builtin_cpu_supports("avx512bitalg") && __builtin_cpu_supports("avx512vpopcntdq");
+      __builtin_cpu_supports("avx512vbmi2") && hasVaes() && hasAvxVnni() &&
+      __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512bitalg") &&
+      __builtin_cpu_supports("avx512vpopcntdq");
   if (ssse3) targets |= HWY_SSSE3;
   if (sse4) targets |= HWY_SSE4;
   if (avx2) targets |= HWY_AVX2;
