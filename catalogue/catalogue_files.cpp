@@ -70,8 +70,8 @@ CatalogueFolder listCatalogueFiles(const char* directory, const CatalogueNameKey
   if (folder.errnum != 0) return folder;
 
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.key != b.key) return a.key < b.key;
-    return a.name < b.name;
+    const int byKey = a.key.compare(b.key);
+    return byKey != 0 ? byKey < 0 : a.name < b.name;
   });
   folder.names.reserve(entries.size());
   for (Entry& entry : entries) folder.names.push_back(std::move(entry.name));
