@@ -112,7 +112,7 @@ int ImportFile::fail(Failure failure, int errnum) {
 
 bool ImportFile::create(std::string_view name, int& errnum) {
   name_ = name;
-  removeLeftoverTemporaries(folderOf(name_), name_.substr(name_.rfind('/') + 1));
+  removeLeftoverTemporaries(folderOf(name_), baseNameOf(name_));
   failure_ = Failure::kImportFile;
   earlierAcl_.clear();
   struct stat earlier {};
@@ -236,9 +236,8 @@ int ImportFile::openAsideNamed() {
   // The name is given up at once: the file is needed only through its descriptor. The ending
   // signals wait while it exists, so that none leaves it behind.
   std::string made;
-  const std::size_t slash = name_.rfind('/');
   return makeUnderTemporaryName(
-      temporaryFolder_ + "/" + name_.substr(slash == std::string::npos ? 0 : slash + 1),
+      temporaryFolder_ + "/" + std::string(baseNameOf(name_)),
       [&](const std::string& candidate) {
         const EndingSignalsHeld held;
         fd_.reset(

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "folder_of.h"
+
 namespace sorvelin {
 namespace {
 
@@ -34,13 +36,12 @@ std::string temporaryNameOf(std::string_view name) {
     }
   }
   // The dot goes before the file's own name, not before the folders of a path.
-  const std::size_t slash = name.rfind('/');
-  const std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string_view base = baseNameOf(name);
   std::string temporary;
   temporary.reserve(1 + name.size() + kMark.size() + kSuffixLength);
-  temporary.append(name.substr(0, base));
+  temporary.append(name.substr(0, name.size() - base.size()));
   temporary += '.';
-  temporary.append(name.substr(base));
+  temporary.append(base);
   temporary.append(kMark);
   for (const unsigned char byte : bytes) temporary += kCharacters[byte % kCharacters.size()];
   return temporary;

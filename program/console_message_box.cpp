@@ -63,8 +63,7 @@ void ConsoleMessageBox::error(std::string_view text) {
 }
 
 QuotedName ConsoleMessageBox::quotedName(std::string_view fileName) const {
-  return hasUnshownCharacters(fileName) ? QuotedName{shellQuoted(fileName)}
-                                        : doubleQuoted(fileName);
+  return QuotedName{quotedForTerminal(fileName)};
 }
 
 void ConsoleMessageBox::flush() {

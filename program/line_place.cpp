@@ -4,12 +4,8 @@
 
 namespace sorvelin {
 
-std::string placedFileName(std::string_view fileName) {
-  return hasUnshownCharacters(fileName) ? shellQuoted(fileName) : std::string(fileName);
-}
-
 std::string linePlace(std::string_view fileName, std::uint64_t lineNumber) {
-  std::string place = placedFileName(fileName);
+  std::string place = shellQuotedIfUnshown(fileName);
   place += ':';
   place += std::to_string(lineNumber);
   return place;

@@ -21,6 +21,18 @@ std::string shellQuoted(std::string_view name);
 // sequence or makes a line of its own.
 std::string quotedForTerminal(std::string_view text);
 
+// `name` as a line on the terminal places it where it stands bare ("<file>:<line>", the
+// progress line): as it is when every character shows as itself, else shellQuoted(name).
+std::string shellQuotedIfUnshown(std::string_view name);
+
+// Whether the character `code` is one that a terminal or a box would not show as itself: a
+// control character (C0, DEL, C1), the line separator or the paragraph separator.
+bool isUnshownCharacter(char32_t code);
+
+// How withVisibleControls() shows the character `code`: as itself where it shows, a C0
+// control as its symbol (U+2400 + code), DEL as U+2421, any other unshown one as U+FFFD.
+char32_t visibleCharacter(char32_t code);
+
 // `name` in UTF-8 with every unshown character made visible: a C0 control as its symbol
 // (U+2400 + code), DEL as U+2421, any other and each byte that is not UTF-8 as U+FFFD.
 std::string withVisibleControls(std::string_view name);

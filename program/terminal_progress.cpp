@@ -17,6 +17,7 @@
 
 #include "process_signals.h"
 #include "quoted_name.h"
+#include "utf8_character.h"
 #include "write_all.h"
 
 namespace sorvelin {
@@ -63,25 +64,6 @@ bool dumbTerminal() {
   return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
 }
 
-// The UTF-8 character that starts `text` at `at`: its code point and its length in bytes; a
-// byte that starts none counts as one character of its own.
-std::pair<char32_t, std::size_t> characterAt(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  const std::size_t length = lead < 0x80    ? 1
-                             : lead >= 0xf0 ? 4
-                             : lead >= 0xe0 ? 3
-                             : lead >= 0xc0 ? 2
-                                            : 1;
-  if (length == 1 || at + length > text.size()) return {lead, 1};
-  char32_t code = lead & (0x3f >> (length - 1));
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xc0) != 0x80) return {lead, 1};
-    code = (code << 6) | (byte(at + i) & 0x3f);
-  }
-  return {code, length};
-}
-
 // The columns a character takes on the terminal. Where the locale does not know it, it is
 // taken as wide: a cut too early is harmless, a line that wraps is not.
 int columnsOf(char32_t code) {
@@ -94,9 +76,9 @@ int columnsOf(char32_t code) {
 int columnsOf(std::string_view text) {
   int used = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const auto [code, length] = characterAt(text, at);
-    used += columnsOf(code);
-    at += length;
+    const Utf8Character character = utf8CharacterAt(text, at);
+    used += columnsOf(character.code);
+    at += character.length;
   }
   return used;
 }
@@ -106,10 +88,10 @@ std::string_view startWithin(std::string_view text, int columns, bool& cut) {
   std::size_t at = 0;
   int used = 0;
   while (at < text.size()) {
-    const auto [code, length] = characterAt(text, at);
-    used += columnsOf(code);
+    const Utf8Character character = utf8CharacterAt(text, at);
+    used += columnsOf(character.code);
     if (used > columns) break;
-    at += length;
+    at += character.length;
   }
   cut = at < text.size();
   return text.substr(0, at);
@@ -196,8 +178,7 @@ std::string progressLineText(const WalkProgress::Snapshot& now, std::chrono::mil
   bool cut = false;
   std::string text(startWithin(stats, room, cut));
   if (cut || now.fileName.empty()) return text;
-  const std::string name =
-      hasUnshownCharacters(now.fileName) ? shellQuoted(now.fileName) : now.fileName;
+  const std::string name = shellQuotedIfUnshown(now.fileName);
   const int nameRoom = room - int(text.size() + kGap.size());
   const std::string_view whole = startWithin(name, nameRoom, cut);
   if (!cut) return text + std::string(kGap) + std::string(whole);

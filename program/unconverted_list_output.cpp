@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "line_place.h"
+#include "quoted_name.h"
 #include "write_all.h"
 
 namespace sorvelin {
@@ -68,7 +69,7 @@ void UnconvertedListOutput::addRun(std::string_view fileName, std::uint64_t line
                                    std::span<const ListedLine> lines) {
   if (lines.empty()) return;
   Told told;
-  told.place = placedFileName(fileName) + ':';
+  told.place = shellQuotedIfUnshown(fileName) + ':';
   told.lines.reserve(lines.size());
   for (const ListedLine& listed : lines)
     told.lines.push_back({linesBefore + listed.line, listed.outcome});

@@ -7,24 +7,12 @@
 namespace sorvelin {
 namespace {
 
-constexpr char16_t kControlPictures = 0x2400;
-constexpr char16_t kDeletePicture = 0x2421;
-constexpr char16_t kReplacement = 0xfffd;
 constexpr char16_t kEllipsis = 0x2026;
 
-// `text` with each control character (C0, DEL, C1) and line or paragraph separator made
-// visible, as withVisibleControls() shows them in a name.
+// `text` with each character that does not show made visible, as withVisibleControls() shows
+// them in a name. Each one it changes, and what it puts there, is a single UTF-16 unit.
 QString withVisibleControls(QString text) {
-  for (QChar& c : text) {
-    const char16_t u = c.unicode();
-    if (u < 0x20) {
-      c = QChar(char16_t(kControlPictures + u));
-    } else if (u == 0x7f) {
-      c = QChar(kDeletePicture);
-    } else if ((u >= 0x80 && u <= 0x9f) || u == 0x2028 || u == 0x2029) {
-      c = QChar(kReplacement);
-    }
-  }
+  for (QChar& c : text) c = QChar(char16_t(visibleCharacter(c.unicode())));
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_of.h"
 #include "import_samples.h"
 #include "program_run.h"
 #include "temp_dir.h"
@@ -28,7 +29,7 @@ void fillFolder(const std::string& name) {
 std::vector<std::string> entriesOf(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
+    names.emplace_back(baseNameOf(entry.path().native()));
   std::sort(names.begin(), names.end());
   return names;
 }

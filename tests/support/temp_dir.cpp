@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "folder_of.h"
+
 namespace sorvelin::testing {
 
 TempWorkingDir::TempWorkingDir() {
@@ -30,7 +32,7 @@ bool fileExists(const std::string& name) { return ::access(name.c_str(), F_OK) =
 std::vector<std::string> directoryEntries() {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator("."))
-    names.push_back(entry.path().filename().string());
+    names.emplace_back(baseNameOf(entry.path().native()));
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "folder_of.h"
 #include "scratch_dir.h"
 
 namespace sorvelin::testing {
@@ -139,7 +140,7 @@ ProgramCopy copyForEveryUser(const std::string& path) {
     copy.error = failure("cannot create", folder);
     return copy;
   }
-  copy.path = folder + "/" + fs::path(path).filename().string();
+  copy.path = folder + "/" + std::string(sorvelin::baseNameOf(path));
   std::error_code copyFailure;
   fs::copy_file(path, copy.path, fs::copy_options::overwrite_existing, copyFailure);
   if (copyFailure) {
