@@ -29,7 +29,6 @@
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
 #include "console_message_box.h"
-#include "fixed_search_text.h"
 #include "form1.h"
 #include "form1_probe.h"
 #include "line_search.h"
@@ -139,11 +138,11 @@ int main(int argc, char** argv) {
   // What the core finds, and how fast, with nothing kept, over the files the window lists.
   NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey).names);
   ConsoleMessageBox messages;
-  const FixedSearchText searchText(text);
+  const SearchPattern pattern{text};
   ResultCounter counted;
   const auto coreSearch = [&] {
     const Clock::time_point start = Clock::now();
-    runLineSearch(list, searchText, counted, messages);
+    runLineSearch(list, pattern, counted, messages);
     return secondsSince(start);
   };
 

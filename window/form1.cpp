@@ -20,7 +20,6 @@
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
 #include "conversion_run.h"
-#include "fixed_search_text.h"
 #include "form_scale.h"
 #include "import_formats.h"
 #include "line_edit_search_text.h"
@@ -284,9 +283,9 @@ void Form1::search() {
     messages_->warning(missingCharacterText(*missing, searchText_->page()));
   // Read here, on the window's thread, as the search starts.
   run_->start(
-      [text = searchText_->text()](CatalogueList& list, MessageBox& messages, ResultList& results,
-                                   const WalkOptions& options) {
-        return runLineSearch(list, FixedSearchText(text), results, messages, options);
+      [pattern = searchText_->pattern()](CatalogueList& list, MessageBox& messages,
+                                         ResultList& results, const WalkOptions& options) {
+        return runLineSearch(list, pattern, results, messages, options);
       },
       QStringLiteral("Searching"));
 }

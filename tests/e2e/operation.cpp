@@ -34,9 +34,8 @@ Outcome runOperation(Operation operation, std::vector<std::string> names,
   if (const ImportFormatEntry* format = importFormatOf(operation)) {
     runConversion(list, messages, format->format, options);
   } else {
-    FakeSearchText text(searchText, log);
     FakeResultList results(log);
-    runLineSearch(list, text, results, messages, options);
+    runLineSearch(list, SearchPattern{searchText}, results, messages, options);
     outcome.results = std::move(results.lines);
   }
   outcome.messages = std::move(messages.shown);
