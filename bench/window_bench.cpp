@@ -35,35 +35,12 @@
 #include "name_catalogue_list.h"
 #include "process_memory.h"
 #include "result_counter.h"
-#include "run_thread_message_box.h"
 
 namespace {
 
 using namespace sorvelin;
 using namespace sorvelin::bench;
 using namespace sorvelin::testing;
-
-// The console's boxes, taken on the run's own thread: what is timed is the window's work, not a
-// trip to the window's thread for each of the many bar-check messages.
-class ConsoleBoxesOnRunThread : public RunThreadMessageBox {
- public:
-  void information(std::string_view text, std::string_view title) override {
-    console_.information(text, title);
-  }
-  void plain(std::string_view text) override { console_.plain(text); }
-  void plainAboutLine(std::string_view fileName, std::uint64_t lineNumber,
-                      std::string_view text) override {
-    console_.plainAboutLine(fileName, lineNumber, text);
-  }
-  void warning(std::string_view text) override { console_.warning(text); }
-  void error(std::string_view text) override { console_.error(text); }
-  QuotedName quotedName(std::string_view fileName) const override {
-    return console_.quotedName(fileName);
-  }
-
- private:
-  ConsoleMessageBox console_;
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -121,7 +98,10 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  Form1 form(std::make_unique<ConsoleBoxesOnRunThread>());
+  // The console's boxes, taken on the run's own thread: what is timed is the window's work, not
+  // a trip to the window's thread for each of the many bar-check messages.
+  Form1 form(std::make_unique<ConsoleMessageBox>(), CodePage::system(), nullptr, {},
+             RunBoxThread::kRun);
   form.show();
   const Form1Probe controls(form);
   if (!controls.found()) {

@@ -172,9 +172,10 @@ QListView* createList(QWidget* parent, const char* name, const char* accessibleN
 Form1::Form1() : Form1(nullptr) {}
 
 Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page,
-             std::shared_ptr<CatalogueOpener> opener, RunTimings timings)
+             std::shared_ptr<CatalogueOpener> opener, RunTimings timings, RunBoxThread runBoxThread)
     : messages_(std::move(messages)) {
   if (!messages_) {
+    runBoxThread = RunBoxThread::kWindow;
     messages_ = std::make_unique<QtMessageBox>(this);
     runMessages_ = std::make_unique<QtMessageBox>(this, QtMessageBox::Modality::kWaiting);
   }
@@ -192,7 +193,7 @@ Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page,
 
   run_ = std::make_unique<BackgroundRun>(*this, *catalogueFiles_,
                                          runMessages_ ? *runMessages_ : *messages_, *resultRows_,
-                                         std::move(opener), std::move(timings));
+                                         std::move(opener), std::move(timings), runBoxThread);
   connect(run_.get(), &BackgroundRun::runningChanged, this, &Form1::workingChanged);
   // A button takes no input while a run works, rather than being disabled: a run that ends
   // soon then looks as it always did, and the focus stays on the button that started it.

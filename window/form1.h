@@ -37,9 +37,11 @@ class Form1 : public QWidget {
   // A window whose message boxes all go to `messages` (boxes over it when null: those of a run
   // leave it open to input and to its closing while the run waits), whose search text and
   // results are in the catalogues' code page `page`, whose catalogue files are opened through
-  // `opener` (in the working directory when null), and whose runs keep `timings`.
+  // `opener` (in the working directory when null), and whose runs keep `timings` and call
+  // `messages` on the thread `runBoxThread` names (the window's, for boxes over it).
   explicit Form1(std::unique_ptr<MessageBox> messages, CodePage page = CodePage::system(),
-                 std::shared_ptr<CatalogueOpener> opener = nullptr, RunTimings timings = {});
+                 std::shared_ptr<CatalogueOpener> opener = nullptr, RunTimings timings = {},
+                 RunBoxThread runBoxThread = RunBoxThread::kWindow);
   ~Form1() override;
 
   // Whether a search or a conversion is running.

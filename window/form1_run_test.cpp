@@ -22,7 +22,6 @@
 #include "held_catalogues.h"
 #include "qt_message_box.h"
 #include "run_progress_dialog.h"
-#include "run_thread_message_box.h"
 #include "test_working_dir.h"
 #include "unnamed_files.h"
 
@@ -31,7 +30,6 @@ using sorvelin::CodePage;
 using sorvelin::Form1;
 using sorvelin::QtMessageBox;
 using sorvelin::RunProgressDialog;
-using sorvelin::RunThreadMessageBox;
 using sorvelin::RunTimings;
 using sorvelin::testing::CallLog;
 using sorvelin::testing::Form1Probe;
@@ -569,7 +567,7 @@ void Form1RunTest::barCheckBoxesComeInOrderWhileTheRunWaits() {
 namespace {
 
 // Boxes that may be taken on the run's thread, noting each with the thread it came on.
-class RunThreadBoxes : public RunThreadMessageBox {
+class RunThreadBoxes : public sorvelin::MessageBox {
  public:
   void information(std::string_view text, std::string_view) override { note(text, 0); }
   void plain(std::string_view text) override { note(text, 0); }
@@ -591,7 +589,7 @@ class RunThreadBoxes : public RunThreadMessageBox {
 
 }  // namespace
 
-// A box that shows nothing on the window is called on the run's own thread, in the same order.
+// Boxes the window is told to call on the run's own thread come there, in the order of the run.
 void Form1RunTest::runThreadBoxesComeInOrderOnTheRunsThread() {
   const std::string a = "A1|ok|C:\\a|1\r\nA2|bad C:\\b|2\r\n";
   held_ = std::make_shared<HeldCatalogues>(
@@ -599,7 +597,7 @@ void Form1RunTest::runThreadBoxesComeInOrderOnTheRunsThread() {
   held_->releaseAll();
   auto boxes = std::make_unique<RunThreadBoxes>();
   RunThreadBoxes& noted = *boxes;
-  Form1 form(std::move(boxes), CodePage::system(), held_);
+  Form1 form(std::move(boxes), CodePage::system(), held_, {}, sorvelin::RunBoxThread::kRun);
   form.show();
   Form1Probe c(form);
   QVERIFY(c.found());
