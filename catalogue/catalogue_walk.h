@@ -9,9 +9,8 @@
 #include "catalogue_list.h"
 #include "catalogue_opener.h"
 #include "catalogue_reader.h"
-#include "line_chunk.h"
+#include "file_identity.h"
 #include "message_box.h"
-#include "result_list.h"
 #include "walk_progress.h"
 
 namespace sorvelin {
@@ -19,9 +18,6 @@ namespace sorvelin {
 // Where a run of lines comes from, and how far the walk has come with it.
 struct ChunkOrigin {
   std::string_view fileName;   // bare name of the catalogue file, as the list gives it
-  bool startsFile = false;     // the run is the first of its file
-  std::uint64_t fileDone = 0;  // bytes of the file read, up to the end of the run
-  std::uint64_t fileSize = 0;  // bytes the file held when opened, 0 when it does not tell
   std::uint64_t walkDone = 0;  // bytes of every file of the walk read, up to the end of the run
 };
 
@@ -145,15 +141,5 @@ FileReadEnd readEndOf(const CatalogueReader& reader);
 
 // Hands the runs of `file` to `onChunk` as walkCatalogueChunks() does.
 WalkEnd readChunks(OpenedCatalogue& file, const ChunkStep& onChunk, const WalkOptions& options);
-
-// Hands every catalogue line, without its line end, to `onLine(std::string_view)` in walk
-// order; `onLine` returns false to end the walk. Same selection and reporting as above.
-template <class OnLine>
-WalkEnd walkCatalogueLines(CatalogueList& list, int startIndex, MessageBox& messages,
-                           OnLine&& onLine) {
-  return walkCatalogueChunks(
-      list, startIndex, messages,
-      [&](std::string_view chunk, const ChunkOrigin&) { return forEachLine(chunk, onLine); });
-}
 
 }  // namespace sorvelin

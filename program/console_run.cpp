@@ -91,7 +91,6 @@ int runConsoleTask(const CommandLine& line, const CodePage& page, const std::str
         const SearchPattern pattern{encodedSearchText(line, page)};
         OutputResultList results(STDOUT_FILENO, &progress);
         runLineSearch(list, pattern, results, messages, options);
-        progress.finish();
         outputError = results.finish();
         break;
       }

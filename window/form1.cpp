@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QString>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "about_text.h"
 #include "app_icon.h"
@@ -80,8 +82,12 @@ QPushButton* createButton(QWidget* parent, const char* name, const QString& capt
 }
 
 // The import format a conversion button writes; the window has a button for each of these.
+// Throws std::logic_error when the table lacks it, a fault of the build rather than of any input.
 const ImportFormatEntry& buttonFormat(std::string_view optionName) {
-  return *findImportFormat(optionName);
+  const ImportFormatEntry* const entry = findImportFormat(optionName);
+  if (!entry)
+    throw std::logic_error("no import format \"" + std::string(optionName) + "\" for its button");
+  return *entry;
 }
 
 // The caption of the button that converts into `entry`'s format, its access key the first
