@@ -72,14 +72,6 @@ struct WalkOptions {
   CatalogueOpener* opener = nullptr;
   // Told how far the walk has come, and asked whether to stop, when not null.
   WalkProgress* progress = nullptr;
-  // How many threads beside the calling one convert the runs of a large catalogue file; -1:
-  // as many as the processors this process may run on allow, up to 4 (none on one), for files
-  // of parallelConversionFrom bytes or more (conversion_workers.h).
-  int conversionWorkers = -1;
-  // The smallest file whose conversion such threads speed up by more than they cost.
-  std::uint64_t parallelConversionFrom = 256ull * 1024 * 1024;
-  // About how many bytes each run of lines holds that such a thread converts.
-  std::size_t parallelBlockSize = 2 * 1024 * 1024;
   // How many threads beside the calling one read and search the runs of a large catalogue
   // file and the spans of many small ones; -1: as many as pay, up to 8 (none on one
   // processor). With none, the calling thread reads a large file's runs itself.

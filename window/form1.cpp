@@ -145,15 +145,17 @@ QString convertingTitle(const ImportFormatEntry& entry) {
 }
 
 // A conversion into `entry`'s import format, as a run's work, whose Log box details the lines
-// it leaves unconverted or that fail the bar check, shown in the catalogues' code page `page`.
-BackgroundRun::Work conversionInto(const ImportFormatEntry& entry, const CodePage& page) {
+// it leaves unconverted or that fail the bar check, shown in the catalogues' code page `page`;
+// it takes `conversion`.
+BackgroundRun::Work conversionInto(const ImportFormatEntry& entry, const CodePage& page,
+                                   const ConversionOptions& conversion) {
   // Read here, on the window's thread, as the conversion starts.
   const std::string folder = QFile::encodeName(QDir::currentPath()).toStdString();
-  return [&entry, page, command = listUnconvertedCommand(entry.optionName, folder)](
+  return [&entry, page, conversion, command = listUnconvertedCommand(entry.optionName, folder)](
              CatalogueList& list, MessageBox& messages, ResultList&, const WalkOptions& options) {
     LogDetails details(page, command);
     DetailedLogBox boxes(messages, details);
-    return runConversion(list, boxes, entry.format, options, &details);
+    return runConversion(list, boxes, entry.format, options, &details, conversion);
   };
 }
 
@@ -178,8 +180,9 @@ QListView* createList(QWidget* parent, const char* name, const char* accessibleN
 Form1::Form1() : Form1(nullptr) {}
 
 Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page,
-             std::shared_ptr<CatalogueOpener> opener, RunTimings timings, RunBoxThread runBoxThread)
-    : messages_(std::move(messages)) {
+             std::shared_ptr<CatalogueOpener> opener, RunTimings timings, RunBoxThread runBoxThread,
+             ConversionOptions conversion)
+    : messages_(std::move(messages)), conversion_(conversion) {
   if (!messages_) {
     runBoxThread = RunBoxThread::kWindow;
     messages_ = std::make_unique<QtMessageBox>(this);
@@ -299,12 +302,14 @@ void Form1::search() {
 
 void Form1::convertToDisclib() {
   const ImportFormatEntry& entry = buttonFormat("disclib");
-  if (!isWorking()) run_->start(conversionInto(entry, searchText_->page()), convertingTitle(entry));
+  if (!isWorking())
+    run_->start(conversionInto(entry, searchText_->page(), conversion_), convertingTitle(entry));
 }
 
 void Form1::convertToCdCat() {
   const ImportFormatEntry& entry = buttonFormat("cdcat");
-  if (!isWorking()) run_->start(conversionInto(entry, searchText_->page()), convertingTitle(entry));
+  if (!isWorking())
+    run_->start(conversionInto(entry, searchText_->page(), conversion_), convertingTitle(entry));
 }
 
 void Form1::about() {

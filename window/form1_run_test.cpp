@@ -27,10 +27,13 @@
 
 using sorvelin::BackgroundRun;
 using sorvelin::CodePage;
+using sorvelin::ConversionOptions;
 using sorvelin::Form1;
 using sorvelin::QtMessageBox;
+using sorvelin::RunBoxThread;
 using sorvelin::RunProgressDialog;
 using sorvelin::RunTimings;
+using sorvelin::TemporaryFile;
 using sorvelin::testing::CallLog;
 using sorvelin::testing::Form1Probe;
 using sorvelin::testing::HeldCatalogues;
@@ -40,7 +43,6 @@ using sorvelin::testing::rows;
 using sorvelin::testing::selectedRow;
 using sorvelin::testing::shownMessageBox;
 using sorvelin::testing::TestWorkingDir;
-using sorvelin::testing::UnnamedFiles;
 using sorvelin::testing::waitForRunEnd;
 using sorvelin::testing::writeFile;
 
@@ -180,8 +182,10 @@ class Form1RunTest : public QObject {
 
  private:
   // A shown window over the held catalogues "a.sorv" (kA) and "b.sorv" (kB), whose messages
-  // are recorded (real boxes when `realBoxes`), and whose runs keep `timings`.
-  std::unique_ptr<Form1> shownForm(bool realBoxes = false, RunTimings timings = dialogNever());
+  // are recorded (real boxes when `realBoxes`), whose runs keep `timings`, and whose
+  // conversions write the new import file as `temporary` says.
+  std::unique_ptr<Form1> shownForm(bool realBoxes = false, RunTimings timings = dialogNever(),
+                                   TemporaryFile temporary = TemporaryFile::kUnnamedWhereItCan);
   // The progress dialog of `form`, once it shows; null after the deadline.
   static QProgressDialog* shownDialog(Form1& form);
 
@@ -212,12 +216,15 @@ void Form1RunTest::cleanup() {
   form_ = nullptr;
 }
 
-std::unique_ptr<Form1> Form1RunTest::shownForm(bool realBoxes, RunTimings timings) {
+std::unique_ptr<Form1> Form1RunTest::shownForm(bool realBoxes, RunTimings timings,
+                                               TemporaryFile temporary) {
   std::unique_ptr<DialogNotingBoxes> messages;
   if (!realBoxes) messages = std::make_unique<DialogNotingBoxes>(log_, form_);
   messages_ = noting_ = messages.get();
-  auto form =
-      std::make_unique<Form1>(std::move(messages), CodePage::system(), held_, std::move(timings));
+  ConversionOptions conversion;
+  conversion.temporary = temporary;
+  auto form = std::make_unique<Form1>(std::move(messages), CodePage::system(), held_,
+                                      std::move(timings), RunBoxThread::kWindow, conversion);
   form_ = form.get();
   form->show();
   if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
@@ -325,9 +332,8 @@ void Form1RunTest::cancelEndsTheRun() {
   if (!importFile.isEmpty()) QVERIFY(writeFile(importFile.toStdString(), earlier.toStdString()));
   const QStringList before = folder();
   // A temporary name shows whether the run leaves anything behind.
-  const UnnamedFiles named(false);
   held_->release(kA.size() + kB1.size());
-  auto form = shownForm(false, dialogAtOnce());
+  auto form = shownForm(false, dialogAtOnce(), TemporaryFile::kNamed);
   Form1Probe c(*form);
   QVERIFY(c.found());
   const BlockedCount blocked(*form);
@@ -366,11 +372,10 @@ void Form1RunTest::cancelEndsTheRun() {
 
 void Form1RunTest::closingEndsARunBlockedInARead() {
   const QStringList before = folder();
-  const UnnamedFiles named(false);
   held_->release(kA.size());
   RunTimings timings = dialogNever();
   timings.endWait = std::chrono::milliseconds(0);  // the read is not waited for
-  auto form = shownForm(false, timings);
+  auto form = shownForm(false, timings, TemporaryFile::kNamed);
   Form1Probe c(*form);
   QVERIFY(c.found());
 
@@ -396,8 +401,7 @@ void Form1RunTest::closingEndsARunWithItsBoxUp() {
       std::map<std::string, std::string>{{"a.sorv", kA}, {"b.sorv", barCheck + kB2}});
   held_->releaseAll();
   const QStringList before = folder();
-  const UnnamedFiles named(false);
-  auto form = shownForm(true);
+  auto form = shownForm(true, dialogNever(), TemporaryFile::kNamed);
   Form1Probe c(*form);
   QVERIFY(c.found());
   const BlockedCount blocked(*form);
