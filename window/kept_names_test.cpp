@@ -22,8 +22,8 @@
 
 using sorvelin::Form1;
 using sorvelin::ImportFile;
-using sorvelin::TemporaryFile;
 using sorvelin::isTemporaryNameOf;
+using sorvelin::TemporaryFile;
 using sorvelin::testing::CallLog;
 using sorvelin::testing::clickAndWait;
 using sorvelin::testing::Form1Probe;
