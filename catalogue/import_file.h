@@ -14,6 +14,14 @@
 
 namespace sorvelin {
 
+// How a new import file is written before it takes its name.
+enum class TemporaryFile {
+  // Unnamed where the kernel and the file system make such files, else under a temporary name.
+  kUnnamedWhereItCan,
+  // Under a temporary name, as on a file system without unnamed files.
+  kNamed,
+};
+
 // An import file written beside the file of its name: as an unnamed file where the file system
 // has them, else under a temporary name that the ending signals remove (process_signals.h). The
 // file of that name is replaced only by commit(), once every byte has been written and flushed
@@ -24,14 +32,6 @@ namespace sorvelin {
 // and commit() copies it over the earlier file in place, with the ending signals held
 // (EndingSignalsHeld) so that they never leave it half written; an earlier file with other hard
 // links is never written in place, as that would change the other names' file too.
-// How a new import file is written before it takes its name.
-enum class TemporaryFile {
-  // Unnamed where the kernel and the file system make such files, else under a temporary name.
-  kUnnamedWhereItCan,
-  // Under a temporary name, as on a file system without unnamed files.
-  kNamed,
-};
-
 class ImportFile {
  public:
   static constexpr std::size_t kFlushSize = 256 * 1024;
