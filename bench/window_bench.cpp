@@ -29,42 +29,18 @@
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
 #include "console_message_box.h"
-#include "fixed_search_text.h"
 #include "form1.h"
 #include "form1_probe.h"
 #include "line_search.h"
 #include "name_catalogue_list.h"
 #include "process_memory.h"
 #include "result_counter.h"
-#include "run_thread_message_box.h"
 
 namespace {
 
 using namespace sorvelin;
 using namespace sorvelin::bench;
 using namespace sorvelin::testing;
-
-// The console's boxes, taken on the run's own thread: what is timed is the window's work, not a
-// trip to the window's thread for each of the many bar-check messages.
-class ConsoleBoxesOnRunThread : public RunThreadMessageBox {
- public:
-  void information(std::string_view text, std::string_view title) override {
-    console_.information(text, title);
-  }
-  void plain(std::string_view text) override { console_.plain(text); }
-  void plainAboutLine(std::string_view fileName, std::uint64_t lineNumber,
-                      std::string_view text) override {
-    console_.plainAboutLine(fileName, lineNumber, text);
-  }
-  void warning(std::string_view text) override { console_.warning(text); }
-  void error(std::string_view text) override { console_.error(text); }
-  QuotedName quotedName(std::string_view fileName) const override {
-    return console_.quotedName(fileName);
-  }
-
- private:
-  ConsoleMessageBox console_;
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -122,7 +98,10 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  Form1 form(std::make_unique<ConsoleBoxesOnRunThread>());
+  // The console's boxes, taken on the run's own thread: what is timed is the window's work, not
+  // a trip to the window's thread for each of the many bar-check messages.
+  Form1 form(std::make_unique<ConsoleMessageBox>(), CodePage::system(), nullptr, {},
+             RunBoxThread::kRun);
   form.show();
   const Form1Probe controls(form);
   if (!controls.found()) {
@@ -139,11 +118,11 @@ int main(int argc, char** argv) {
   // What the core finds, and how fast, with nothing kept, over the files the window lists.
   NameCatalogueList list(listCatalogueFiles(".", caseFoldedNameKey).names);
   ConsoleMessageBox messages;
-  const FixedSearchText searchText(text);
+  const SearchPattern pattern{text};
   ResultCounter counted;
   const auto coreSearch = [&] {
     const Clock::time_point start = Clock::now();
-    runLineSearch(list, searchText, counted, messages);
+    runLineSearch(list, pattern, counted, messages);
     return secondsSince(start);
   };
 

@@ -37,12 +37,6 @@ struct Entry {
 
 }  // namespace
 
-std::string asciiFoldedKey(const std::string& name) {
-  std::string key(name);
-  std::transform(key.begin(), key.end(), key.begin(), asciiLower);
-  return key;
-}
-
 CatalogueFolder listCatalogueFiles(const char* directory, const CatalogueNameKey& key,
                                    const ReadFolderEntry& readEntry) {
   CatalogueFolder folder;

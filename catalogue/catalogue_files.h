@@ -11,10 +11,6 @@ namespace sorvelin {
 // Gives the sort key of a catalogue file name: names are listed in the byte order of their keys.
 using CatalogueNameKey = std::function<std::string(const std::string& name)>;
 
-// The name with ASCII letters folded to lower case: an order without regard to case that
-// needs no locale.
-std::string asciiFoldedKey(const std::string& name);
-
 // Reads the next entry of an open folder as readdir() does: null at its end, and null with
 // errno set when it cannot be read further.
 using ReadFolderEntry = std::function<const dirent*(DIR* folder)>;

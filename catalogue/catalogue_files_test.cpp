@@ -18,6 +18,15 @@ using testing::TempWorkingDir;
 using testing::writeFile;
 using Names = std::vector<std::string>;
 
+// The name with ASCII letters folded to lower case: an order without regard to case that
+// needs no locale.
+std::string asciiFoldedKey(const std::string& name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return key;
+}
+
 TEST(ListCatalogueFiles, ListsRegularSorvFilesInKeyOrder) {
   TempWorkingDir dir;
   for (const char* name : {"b.sorv", "a.sorv", "A.sorv", "c.SORV", "D.Sorv", ".hidden.sorv",

@@ -42,16 +42,13 @@ std::uint64_t bytesToWalk(const CatalogueList& list, int startIndex, CatalogueOp
 
 WalkEnd readChunks(OpenedCatalogue& file, const ChunkStep& onChunk, const WalkOptions& options) {
   CatalogueReader& reader = file.reader;
-  ChunkOrigin origin{file.name, true};
-  origin.fileSize = reader.sizeAtStart();
+  ChunkOrigin origin{file.name};
   std::string_view chunk;
   while (reader.nextChunk(chunk)) {
-    origin.fileDone = reader.position();
-    origin.walkDone = file.walkBefore + origin.fileDone;
+    origin.walkDone = file.walkBefore + reader.position();
     if (!onChunk(chunk, origin)) return WalkEnd::kStopped;
     if (options.progress) options.progress->advance(origin.walkDone);
     if (stopRequested(options)) return WalkEnd::kCancelled;
-    origin.startsFile = false;
   }
   return WalkEnd::kDone;
 }

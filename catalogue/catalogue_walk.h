@@ -9,9 +9,8 @@
 #include "catalogue_list.h"
 #include "catalogue_opener.h"
 #include "catalogue_reader.h"
-#include "line_chunk.h"
+#include "file_identity.h"
 #include "message_box.h"
-#include "result_list.h"
 #include "walk_progress.h"
 
 namespace sorvelin {
@@ -19,9 +18,6 @@ namespace sorvelin {
 // Where a run of lines comes from, and how far the walk has come with it.
 struct ChunkOrigin {
   std::string_view fileName;   // bare name of the catalogue file, as the list gives it
-  bool startsFile = false;     // the run is the first of its file
-  std::uint64_t fileDone = 0;  // bytes of the file read, up to the end of the run
-  std::uint64_t fileSize = 0;  // bytes the file held when opened, 0 when it does not tell
   std::uint64_t walkDone = 0;  // bytes of every file of the walk read, up to the end of the run
 };
 
@@ -76,14 +72,6 @@ struct WalkOptions {
   CatalogueOpener* opener = nullptr;
   // Told how far the walk has come, and asked whether to stop, when not null.
   WalkProgress* progress = nullptr;
-  // How many threads beside the calling one convert the runs of a large catalogue file; -1:
-  // as many as the processors this process may run on allow, up to 4 (none on one), for files
-  // of parallelConversionFrom bytes or more (conversion_workers.h).
-  int conversionWorkers = -1;
-  // The smallest file whose conversion such threads speed up by more than they cost.
-  std::uint64_t parallelConversionFrom = 256ull * 1024 * 1024;
-  // About how many bytes each run of lines holds that such a thread converts.
-  std::size_t parallelBlockSize = 2 * 1024 * 1024;
   // How many threads beside the calling one read and search the runs of a large catalogue
   // file and the spans of many small ones; -1: as many as pay, up to 8 (none on one
   // processor). With none, the calling thread reads a large file's runs itself.
@@ -145,15 +133,5 @@ FileReadEnd readEndOf(const CatalogueReader& reader);
 
 // Hands the runs of `file` to `onChunk` as walkCatalogueChunks() does.
 WalkEnd readChunks(OpenedCatalogue& file, const ChunkStep& onChunk, const WalkOptions& options);
-
-// Hands every catalogue line, without its line end, to `onLine(std::string_view)` in walk
-// order; `onLine` returns false to end the walk. Same selection and reporting as above.
-template <class OnLine>
-WalkEnd walkCatalogueLines(CatalogueList& list, int startIndex, MessageBox& messages,
-                           OnLine&& onLine) {
-  return walkCatalogueChunks(
-      list, startIndex, messages,
-      [&](std::string_view chunk, const ChunkOrigin&) { return forEachLine(chunk, onLine); });
-}
 
 }  // namespace sorvelin

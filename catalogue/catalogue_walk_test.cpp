@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fakes.h"
+#include "line_chunk.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -21,6 +22,15 @@ using testing::RecordingMessageBox;
 using testing::TempWorkingDir;
 using testing::writeFile;
 
+// Hands every catalogue line of the walk, without its line end, to `onLine`, which returns false
+// to end the walk.
+template <class OnLine>
+WalkEnd walkLines(CatalogueList& list, MessageBox& messages, OnLine&& onLine) {
+  return walkCatalogueChunks(list, -1, messages, [&](std::string_view chunk, const ChunkOrigin&) {
+    return forEachLine(chunk, onLine);
+  });
+}
+
 class CatalogueWalkTest : public ::testing::Test {
  protected:
   // Walks `names` from the start index -1 and records every line, tagged with the entry
@@ -28,7 +38,7 @@ class CatalogueWalkTest : public ::testing::Test {
   std::vector<std::string> walk(std::vector<std::string> names) {
     list_ = std::make_unique<FakeCatalogueList>(std::move(names), log_);
     std::vector<std::string> lines;
-    walkCatalogueLines(*list_, -1, messages_, [&](std::string_view line) {
+    walkLines(*list_, messages_, [&](std::string_view line) {
       lines.push_back(list_->selectedName() + ": " + std::string(line));
       return true;
     });
@@ -55,7 +65,7 @@ TEST_F(CatalogueWalkTest, SelectsEachEntryAndReadsTheCountOnEveryPass) {
   writeFile("a.sorv", "x");
   writeFile("b.sorv", "");
   FakeCatalogueList list({"a.sorv", "b.sorv"}, log_);
-  walkCatalogueLines(list, -1, messages_, [&](std::string_view) {
+  walkLines(list, messages_, [&](std::string_view) {
     log_.push_back("line");
     return true;
   });
@@ -99,11 +109,11 @@ TEST_F(CatalogueWalkTest, StepCanEndTheWalk) {
   writeFile("b.sorv", "b1");
   FakeCatalogueList list({"a.sorv", "b.sorv"}, log_);
   std::vector<std::string> lines;
-  EXPECT_EQ(walkCatalogueLines(list, -1, messages_,
-                               [&](std::string_view line) {
-                                 lines.emplace_back(line);
-                                 return false;
-                               }),
+  EXPECT_EQ(walkLines(list, messages_,
+                      [&](std::string_view line) {
+                        lines.emplace_back(line);
+                        return false;
+                      }),
             WalkEnd::kStopped);
   EXPECT_EQ(lines, std::vector<std::string>{"a1"});
   EXPECT_EQ(list.selected(), 0);
@@ -115,8 +125,8 @@ TEST_F(CatalogueWalkTest, StepCanEndTheWalk) {
 namespace sorvelin {
 namespace {
 
-// The opener a walk is given is the one it reads through, and each run comes with how far the
-// walk has come: in its file, of the file's size, and over every file so far.
+// The opener a walk is given is the one it reads through, and each run comes with its file's
+// name and how far the walk has come over every file so far.
 TEST(CatalogueWalkOpener, ReadsThroughTheOpenerAndTellsHowFarItHasCome) {
   using testing::CallLog;
   CallLog log;
@@ -129,15 +139,14 @@ TEST(CatalogueWalkOpener, ReadsThroughTheOpenerAndTellsHowFarItHasCome) {
   const WalkEnd end = walkCatalogueChunks(
       list, -1, messages,
       [&](std::string_view chunk, const ChunkOrigin& origin) {
-        runs.push_back(std::string(origin.fileName) + (origin.startsFile ? " first " : " ") +
-                       std::to_string(origin.fileDone) + "/" + std::to_string(origin.fileSize) +
-                       " walk " + std::to_string(origin.walkDone) + ": " + std::string(chunk));
+        runs.push_back(std::string(origin.fileName) + " walk " + std::to_string(origin.walkDone) +
+                       ": " + std::string(chunk));
         return true;
       },
       options);
   EXPECT_EQ(end, WalkEnd::kDone);
-  EXPECT_EQ(runs, (std::vector<std::string>{"a.sorv first 10/10 walk 10: one\r\ntwo\r\n",
-                                            "b.sorv first 5/5 walk 15: three"}));
+  EXPECT_EQ(runs,
+            (std::vector<std::string>{"a.sorv walk 10: one\r\ntwo\r\n", "b.sorv walk 15: three"}));
   EXPECT_EQ(
       messages.shown,
       (std::vector<testing::Message>{

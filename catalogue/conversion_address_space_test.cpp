@@ -43,12 +43,12 @@ TEST(ConversionAddressSpace, WorkersShareTheMallocArenas) {
   NameCatalogueList list({"big.sorv"});
   CallLog log;
   RecordingMessageBox messages(log);
-  WalkOptions options;
-  options.conversionWorkers = 4;
-  options.parallelBlockSize = 1u << 20;
+  ConversionOptions conversion;
+  conversion.workers = 4;
+  conversion.parallelBlockSize = 1u << 20;
   const std::uint64_t before = peakAddressSpaceKiB();
   ASSERT_GT(before, 0u) << "no VmPeak in /proc/self/status";
-  EXPECT_EQ(runConversion(list, messages, CdCatFormat(), options), WalkEnd::kDone);
+  EXPECT_EQ(runConversion(list, messages, CdCatFormat(), {}, nullptr, conversion), WalkEnd::kDone);
   // Five threads' stacks and six runs of a few MiB; an arena of each thread's own would
   // reserve 64 MiB more for each.
   EXPECT_LT(peakAddressSpaceKiB() - before, (5 * threadStackBytes() + (64u << 20)) / 1024);

@@ -93,13 +93,13 @@ class ConversionJob : public RunJob {
   bool listing_;
 };
 
-// Converts `file` in runs of the options' parallelBlockSize through `pipeline`, reading on
-// while earlier runs are converted and written, and tells each run once it is written.
+// Converts `file` in runs of `blockSize` through `pipeline`, reading on while earlier runs
+// are converted and written, and tells each run once it is written.
 WalkEnd convertInParallel(OpenedCatalogue& file, RunPipeline& pipeline, const ImportFormat& format,
                           ImportFile& importFile, ConversionReport& report,
-                          const WalkOptions& options) {
-  file.reader.setBlockSize(options.parallelBlockSize);
-  ConversionJob job(file.reader, format, importFile, options.parallelBlockSize, report.listing());
+                          const WalkOptions& options, std::size_t blockSize) {
+  file.reader.setBlockSize(blockSize);
+  ConversionJob job(file.reader, format, importFile, blockSize, report.listing());
   bool cancelled = false;
   const RunPipeline::End end = pipeline.process(job, [&](PipelineRun& pipelineRun) {
     const auto& run = static_cast<ConversionRun&>(pipelineRun);
@@ -132,11 +132,12 @@ std::string failureText(const ImportFile& file, std::string_view name, int errnu
 }  // namespace
 
 WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
-                      const WalkOptions& options, UnconvertedLines* unconverted) {
+                      const WalkOptions& options, UnconvertedLines* unconverted,
+                      const ConversionOptions& conversion) {
   list.select(-1);
   const int startIndex = list.selectedIndex();
 
-  ImportFile importFile;
+  ImportFile importFile(conversion.temporary);
   int errnum = 0;
   if (!importFile.create(format.fileName(), errnum)) {
     messages.error(failureText(importFile, format.fileName(), errnum, messages));
@@ -146,7 +147,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
   ConversionReport report(messages, unconverted);
   // Started at the first file large enough to give its workers runs to share; it outlives
   // none of this function, and the import file outlives it.
-  const int workers = conversionWorkers(options);
+  const int workers = conversionWorkers(conversion);
   std::optional<RunPipeline> pipeline;
   bool parallel = workers > 0;
   LineScanner scanner;
@@ -157,7 +158,7 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
       [&](OpenedCatalogue& file) {
         report.startFile();
         importFile.expect(file.reader.sizeAtStart());
-        if (parallel && convertsInParallel(options, file.reader.sizeAtStart())) {
+        if (parallel && convertsInParallel(conversion, file.reader.sizeAtStart())) {
           if (!pipeline) {
             // A run for each worker, and one being read or written beside them.
             pipeline.emplace(workers, true, static_cast<std::size_t>(workers) + 2,
@@ -165,7 +166,8 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
             parallel = pipeline->start();
           }
           if (parallel)
-            return convertInParallel(file, *pipeline, format, importFile, report, options);
+            return convertInParallel(file, *pipeline, format, importFile, report, options,
+                                     conversion.parallelBlockSize);
         }
         return readChunks(
             file,

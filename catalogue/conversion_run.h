@@ -2,6 +2,7 @@
 
 #include "catalogue_list.h"
 #include "catalogue_walk.h"
+#include "conversion_options.h"
 #include "import_format.h"
 #include "message_box.h"
 #include "unconverted_lines.h"
@@ -22,9 +23,10 @@ namespace sorvelin {
 // it passes the progress's point of no return, after which a stop is refused and the
 // conversion goes on to put its file in place and report its result. When `unconverted` is
 // given, each line left unconverted or failing the bar check is told to it, in walk order, as
-// the line is reached, and all of them before the result is reported. Returns how the walk
-// ended.
+// the line is reached, and all of them before the result is reported. `conversion` holds the
+// conversion's own options. Returns how the walk ended.
 WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFormat& format,
-                      const WalkOptions& options = {}, UnconvertedLines* unconverted = nullptr);
+                      const WalkOptions& options = {}, UnconvertedLines* unconverted = nullptr,
+                      const ConversionOptions& conversion = {});
 
 }  // namespace sorvelin

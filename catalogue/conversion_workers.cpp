@@ -7,8 +7,8 @@
 
 namespace sorvelin {
 
-int conversionWorkers(const WalkOptions& options) {
-  if (options.conversionWorkers >= 0) return options.conversionWorkers;
+int conversionWorkers(const ConversionOptions& options) {
+  if (options.workers >= 0) return options.workers;
   // A run holds up to two blocks of lines and about as many converted bytes; the writer and
   // the two runs beyond the workers' come with the first worker.
   const std::uint64_t run = 4 * std::uint64_t(options.parallelBlockSize);
@@ -17,9 +17,9 @@ int conversionWorkers(const WalkOptions& options) {
                        stack + 2 * run, stack + run, processMemoryBounds());
 }
 
-bool convertsInParallel(const WalkOptions& options, std::uint64_t fileBytes) {
+bool convertsInParallel(const ConversionOptions& options, std::uint64_t fileBytes) {
   if (fileBytes < 2 * std::uint64_t(options.parallelBlockSize)) return false;
-  return options.conversionWorkers >= 0 || fileBytes >= options.parallelConversionFrom;
+  return options.workers >= 0 || fileBytes >= options.parallelFrom;
 }
 
 }  // namespace sorvelin

@@ -25,17 +25,17 @@ TEST(ConversionWorkers, FilesGoToTheWorkersFromTheirSizeOnAndWithRunsToShare) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.workers) + " workers, " + std::to_string(c.fileBytes) + " bytes");
-    WalkOptions options;
-    options.conversionWorkers = c.workers;
-    options.parallelBlockSize = kBlock;
-    options.parallelConversionFrom = kFrom;
-    EXPECT_EQ(convertsInParallel(options, c.fileBytes), c.parallel);
+    ConversionOptions conversion;
+    conversion.workers = c.workers;
+    conversion.parallelBlockSize = kBlock;
+    conversion.parallelFrom = kFrom;
+    EXPECT_EQ(convertsInParallel(conversion, c.fileBytes), c.parallel);
   }
   // Not even a file of the threshold without runs to share.
-  WalkOptions options;
-  options.parallelBlockSize = 4 * kFrom;
-  options.parallelConversionFrom = kFrom;
-  EXPECT_FALSE(convertsInParallel(options, kFrom));
+  ConversionOptions conversion;
+  conversion.parallelBlockSize = 4 * kFrom;
+  conversion.parallelFrom = kFrom;
+  EXPECT_FALSE(convertsInParallel(conversion, kFrom));
 }
 
 }  // namespace

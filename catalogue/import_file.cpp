@@ -22,8 +22,6 @@
 namespace sorvelin {
 namespace {
 
-bool gUnnamedFilesAllowed = true;
-
 // The temporary folder, where an import file to be written in place is put together first.
 std::string temporaryFolderOfTheUser() {
   const char* folder = std::getenv("TMPDIR");
@@ -92,8 +90,6 @@ int syncFolder(const std::string& folder) {
 }
 
 }  // namespace
-
-void ImportFile::setUnnamedFilesAllowed(bool allowed) { gUnnamedFilesAllowed = allowed; }
 
 ImportFile::~ImportFile() { discard(); }
 
@@ -195,7 +191,8 @@ bool ImportFile::mayOverwriteInPlace(int errnum) const {
 }
 
 int ImportFile::openBeside(mode_t mode) {
-  const int result = gUnnamedFilesAllowed ? openUnnamed(mode) : EOPNOTSUPP;
+  const int result =
+      temporary_ == TemporaryFile::kUnnamedWhereItCan ? openUnnamed(mode) : EOPNOTSUPP;
   return lacksUnnamedFiles(result) ? openNamed(mode) : result;
 }
 
@@ -224,7 +221,7 @@ int ImportFile::openNamed(mode_t mode) {
 int ImportFile::openAside() {
   temporaryFolder_ = temporaryFolderOfTheUser();
   int result = EOPNOTSUPP;
-  if (gUnnamedFilesAllowed) {
+  if (temporary_ == TemporaryFile::kUnnamedWhereItCan) {
     fd_.reset(::open(temporaryFolder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     result = fd_ ? 0 : errno;
   }

@@ -14,6 +14,14 @@
 
 namespace sorvelin {
 
+// How a new import file is written before it takes its name.
+enum class TemporaryFile {
+  // Unnamed where the kernel and the file system make such files, else under a temporary name.
+  kUnnamedWhereItCan,
+  // Under a temporary name, as on a file system without unnamed files.
+  kNamed,
+};
+
 // An import file written beside the file of its name: as an unnamed file where the file system
 // has them, else under a temporary name that the ending signals remove (process_signals.h). The
 // file of that name is replaced only by commit(), once every byte has been written and flushed
@@ -32,11 +40,9 @@ class ImportFile {
   // The least a preallocation is extended by, so that many small files do not ask each time.
   static constexpr std::uint64_t kPreallocationStep = 8 * 1024 * 1024;
 
-  // Whether create() may write an unnamed file (the default); tests turn it off to take the
-  // path of file systems that have none.
-  static void setUnnamedFilesAllowed(bool allowed);
-
-  ImportFile() = default;
+  // A file that create() writes as `temporary` says.
+  explicit ImportFile(TemporaryFile temporary = TemporaryFile::kUnnamedWhereItCan)
+      : temporary_(temporary) {}
   ImportFile(const ImportFile&) = delete;
   ImportFile& operator=(const ImportFile&) = delete;
   // Removes the temporary file unless commit() succeeded.
@@ -112,6 +118,7 @@ class ImportFile {
   std::string earlierAcl_;  // the access ACL of the file replaced
   std::string temporaryFolder_;
   Failure failure_ = Failure::kImportFile;
+  TemporaryFile temporary_;
   bool preallocating_ = false;        // fallocate may be tried
   std::uint64_t preallocatedTo_ = 0;  // end of the room set aside
   bool roomPastEnd_ = false;          // room may be set aside past the end of the file

@@ -26,7 +26,6 @@ namespace {
 using testing::directoryEntries;
 using testing::readFile;
 using testing::TempWorkingDir;
-using testing::UnnamedFiles;
 using testing::writeFile;
 
 constexpr char kImportName[] = "import_cdcat.txt";
@@ -199,8 +198,7 @@ TEST(LeftoverTemporaries, AnImportFileBeingWrittenIsHeldAndOlderLeftoversGo) {
   TempWorkingDir dir;
   writeFile(".import_cdcat.txt.sorvelin-Old001", "left over");
   {
-    const UnnamedFiles allowed(false);
-    ImportFile file;
+    ImportFile file(TemporaryFile::kNamed);
     int errnum = 0;
     ASSERT_TRUE(file.create(kImportName, errnum)) << std::strerror(errnum);
     const std::vector<std::string> entries = directoryEntries();

@@ -89,15 +89,11 @@ PlacedBuffer& workerBuffer(std::size_t runBytes) {
   return buffer;
 }
 
-// Keeps the lines of `lines` that hold `text` (none when it cannot be represented) in
-// `found`, and returns how many lines it has.
-std::uint64_t searchLines(const PositionedRun& read, const std::optional<std::string>& text,
+// Keeps the lines of `lines` that hold `pattern` in `found`, and returns how many lines it has.
+std::uint64_t searchLines(const PositionedRun& read, const SearchPattern& pattern,
                           FoundLines& found, bool mayRefer) {
-  const std::string_view lines = read.lines;
-  const std::uint64_t lineEnds =
-      text ? forEachMatchingLine(lines, *text,
-                                 [&](std::string_view line) { found.keep(line, mayRefer); })
-           : countLineEnds(lines.data(), lines.data() + lines.size());
+  const std::uint64_t lineEnds = forEachMatchingLine(
+      read.lines, pattern, [&](std::string_view line) { found.keep(line, mayRefer); });
   return lineEnds + (read.lastLineOpen ? 1 : 0);
 }
 
@@ -137,12 +133,12 @@ struct SearchOrSpanRun : PipelineRun {
 class FileSearchJob : public RunJob {
  public:
   FileSearchJob(const ByteSource& source, std::uint64_t sizeAtStart, const WalkOptions& options,
-                const std::optional<std::string>& text)
+                const SearchPattern& pattern)
       : source_(source),
         sizeAtStart_(sizeAtStart),
         runBytes_(std::max(options.searchRunBytes, kLeastRunBytes)),
         maxLineBytes_(options.maxLineBytes),
-        text_(text),
+        pattern_(pattern),
         next_(source.startOffset()),
         nextToTell_(source.startOffset()) {}
 
@@ -186,7 +182,7 @@ class FileSearchJob : public RunJob {
     run.read = readRunAt(source_, run.place, sizeAtStart_, maxLineBytes_, buffer,
                          [&] { waitForTurn(run.place.start); });
     run.found.clear();
-    run.lines = searchLines(run.read, text_, run.found, true);
+    run.lines = searchLines(run.read, pattern_, run.found, true);
     run.read.lines = {};
     if (run.found.refers()) run.held.swap(buffer);
   }
@@ -196,7 +192,7 @@ class FileSearchJob : public RunJob {
   const std::uint64_t sizeAtStart_;
   const std::size_t runBytes_;
   const std::size_t maxLineBytes_;
-  const std::optional<std::string>& text_;
+  const SearchPattern& pattern_;
   std::uint64_t next_;
   bool placedLast_ = false;
   std::mutex turnMutex_;
@@ -206,11 +202,10 @@ class FileSearchJob : public RunJob {
 
 // Searches `file` in runs through `pipeline`, appending the lines found in order, and tells
 // the walk how its reading ended; later runs are dropped after one whose reading failed.
-WalkEnd searchInParallel(OpenedCatalogue& file, RunPipeline& pipeline,
-                         const std::optional<std::string>& text, ResultList& results,
-                         const WalkOptions& options) {
+WalkEnd searchInParallel(OpenedCatalogue& file, RunPipeline& pipeline, const SearchPattern& pattern,
+                         ResultList& results, const WalkOptions& options) {
   const ByteSource& source = file.reader.source();
-  FileSearchJob job(source, file.reader.sizeAtStart(), options, text);
+  FileSearchJob job(source, file.reader.sizeAtStart(), options, pattern);
   FileReadEnd read{0, false, options.maxLineBytes, 0, source.startOffset()};
   bool cancelled = false;
   const RunPipeline::End end = pipeline.process(job, [&](PipelineRun& pipelineRun) {
@@ -244,13 +239,13 @@ class SpanSearchJob : public RunJob {
   static constexpr std::size_t kMostFiles = 4096;
 
   SpanSearchJob(const std::vector<std::string>& names, std::size_t first, std::uint64_t large,
-                const WalkOptions& options, const std::optional<std::string>& text)
+                const WalkOptions& options, const SearchPattern& pattern)
       : names_(names),
         next_(first),
         large_(large),
         runBytes_(std::max(options.searchRunBytes, kLeastRunBytes)),
         options_(options),
-        text_(text) {}
+        pattern_(pattern) {}
 
   bool claim(PipelineRun& pipelineRun) override {
     if (next_ >= names_.size()) return false;
@@ -300,14 +295,12 @@ class SpanSearchJob : public RunJob {
       const PositionedRun read =
           readRunAt(*source, whole, size, options_.maxLineBytes, workerBuffer(runBytes_));
       file.read = {read.error, read.lineTooLong, options_.maxLineBytes,
-                   searchLines(read, text_, found, false), read.end};
+                   searchLines(read, pattern_, found, false), read.end};
       return;
     }
     CatalogueReader reader(std::move(source), options_.blockSize, options_.maxLineBytes);
     for (std::string_view chunk; reader.nextChunk(chunk);) {
-      if (text_) {
-        forEachMatchingLine(chunk, *text_, [&](std::string_view line) { found.keep(line, false); });
-      }
+      forEachMatchingLine(chunk, pattern_, [&](std::string_view line) { found.keep(line, false); });
     }
     file.read = readEndOf(reader);
   }
@@ -317,7 +310,7 @@ class SpanSearchJob : public RunJob {
   const std::uint64_t large_;
   const std::size_t runBytes_;
   const WalkOptions& options_;
-  const std::optional<std::string>& text_;
+  const SearchPattern& pattern_;
   std::atomic<std::uint64_t> filesSeen_{0};
   std::atomic<std::uint64_t> bytesSeen_{0};
 };
@@ -382,12 +375,11 @@ class SpanTeller {
 
 }  // namespace
 
-WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
+WalkEnd runLineSearch(CatalogueList& list, const SearchPattern& pattern, ResultList& results,
                       MessageBox& messages, WalkOptions options) {
   list.select(-1);
   results.clear();
   const int startIndex = list.selectedIndex();
-  const std::optional<std::string> text = searchText.text();
 
   options.output = results.outputFile();
   const int workers = searchWorkersFor(options);
@@ -421,7 +413,7 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultL
     }
     RunPipeline* const runs = started(makeRun);
     if (!runs) return WalkEnd::kDone;
-    SpanSearchJob job(names, static_cast<std::size_t>(index - base), large, options, text);
+    SpanSearchJob job(names, static_cast<std::size_t>(index - base), large, options, pattern);
     SpanTeller teller(list, messages, results, options, base, walkDone);
     const RunPipeline::End end = runs->process(job, [&](PipelineRun& run) {
       return teller.tell(static_cast<SearchOrSpanRun&>(run).span);
@@ -438,12 +430,13 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultL
         const CatalogueReader& reader = file.reader;
         if (reader.source().readsAt() && reader.sizeAtStart() >= large) {
           if (RunPipeline* const runs = started(makeRun))
-            return searchInParallel(file, *runs, text, results, options);
+            return searchInParallel(file, *runs, pattern, results, options);
         }
         return readChunks(
             file,
             [&](std::string_view chunk, const ChunkOrigin&) {
-              if (text) appendMatchingLines(chunk, *text, results);
+              forEachMatchingLine(chunk, pattern,
+                                  [&](std::string_view line) { results.append(line); });
               return true;
             },
             options);

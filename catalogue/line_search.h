@@ -11,12 +11,12 @@
 #include "line_scan_kernels.h"
 #include "message_box.h"
 #include "result_list.h"
-#include "search_text.h"
+#include "search_pattern.h"
 
 namespace sorvelin {
 
-// Empties `results`, then appends every catalogue line that holds the search text as one
-// run of bytes, compared exactly, in walk order. An empty text matches every non-empty line.
+// Empties `results`, then appends every catalogue line that holds `pattern` (as
+// forEachMatchingLine() finds them), in walk order.
 // A large file is read and searched in runs on the options' searchWorkers threads, its lines
 // appended in order on the calling thread all the same.
 // A catalogue file that cannot be read, or holds a line longer than the options' maxLineBytes,
@@ -24,7 +24,7 @@ namespace sorvelin {
 // there with an error; the lines found before stay in `results`, as they do when its progress
 // is asked to stop. The file that `results` is written to is not searched but reported.
 // Returns how the walk ended.
-WalkEnd runLineSearch(CatalogueList& list, const SearchText& searchText, ResultList& results,
+WalkEnd runLineSearch(CatalogueList& list, const SearchPattern& pattern, ResultList& results,
                       MessageBox& messages, WalkOptions options = {});
 
 // Calls `onMatch(std::string_view line)`, once each and in order, with every line of `chunk`
@@ -76,6 +76,15 @@ std::uint64_t forEachMatchingLine(std::string_view chunk, std::string_view text,
     p = afterLineEnd(cr, end);
   }
   return lineEnds;
+}
+
+// As above, for the lines that hold `pattern`: its bytes as one run, compared exactly; no line
+// holds a pattern without bytes. This is where the pattern's options are read.
+template <class OnMatch>
+std::uint64_t forEachMatchingLine(std::string_view chunk, const SearchPattern& pattern,
+                                  OnMatch&& onMatch) {
+  if (!pattern.bytes) return countLineEnds(chunk.data(), chunk.data() + chunk.size());
+  return forEachMatchingLine(chunk, std::string_view(*pattern.bytes), onMatch);
 }
 
 // Appends to `results` what forEachMatchingLine() finds, and returns the line ends it counts.

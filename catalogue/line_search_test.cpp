@@ -23,7 +23,6 @@ namespace {
 using testing::CallLog;
 using testing::FakeCatalogueList;
 using testing::FakeResultList;
-using testing::FakeSearchText;
 using testing::RecordingMessageBox;
 using testing::referenceMatches;
 using testing::TempWorkingDir;
@@ -35,8 +34,7 @@ class LineSearchTest : public ::testing::Test {
  protected:
   Lines search(std::optional<std::string> text, std::vector<std::string> names) {
     FakeCatalogueList list(std::move(names), log_);
-    FakeSearchText searchText(std::move(text), log_);
-    runLineSearch(list, searchText, results_, messages_);
+    runLineSearch(list, SearchPattern{std::move(text)}, results_, messages_);
     selectedAfter_ = list.selected();
     return results_.lines;
   }
@@ -84,11 +82,13 @@ TEST_F(LineSearchTest, FindsLinesHoldingTheTextExactly) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
+// The list loses its selection and the earlier results go before the first file is selected.
 TEST_F(LineSearchTest, FollowsTheCallingOrderOfASearch) {
   writeFile("a.sorv", "x");
-  search("x", {"a.sorv"});
-  EXPECT_EQ(log_, (CallLog{"select -1", "clear results", "selectedIndex", "read search text",
-                           "count", "select 0", "selectedName", "count"}));
+  results_.lines = {"from an earlier search"};
+  EXPECT_EQ(search("x", {"a.sorv"}), Lines{"x"});
+  EXPECT_EQ(log_, (CallLog{"select -1", "clear results", "selectedIndex", "count", "select 0",
+                           "selectedName", "count"}));
 }
 
 TEST_F(LineSearchTest, SecondSearchEmptiesTheResultsAlsoWhenItFindsNothing) {
@@ -141,9 +141,8 @@ TEST_F(LineSearchTest, FileTheResultsGoToIsReportedAndNotSearched) {
   // The same file under another name: it is known by what it is, not by its name.
   ASSERT_EQ(::link("b.sorv", "results.txt"), 0);
   FakeCatalogueList list({"a.sorv", "b.sorv", "c.sorv"}, log_);
-  FakeSearchText text("x", log_);
   FileResultList results(log_, "results.txt");
-  runLineSearch(list, text, results, messages_);
+  runLineSearch(list, SearchPattern{"x"}, results, messages_);
   EXPECT_EQ(results.lines, (Lines{"a x", "c x"}));
   EXPECT_EQ(messages_.shown,
             (std::vector<testing::Message>{

@@ -123,10 +123,10 @@ Converted convert(const ImportFormat& format, const std::vector<std::string>& na
   Converted run;
   ThreadCheckingList list(names, run.log);
   LineRecordingMessageBox messages(run.log);
-  WalkOptions options;
-  options.conversionWorkers = workers;
-  options.parallelBlockSize = block;
-  run.end = runConversion(list, messages, format, options);
+  ConversionOptions conversion;
+  conversion.workers = workers;
+  conversion.parallelBlockSize = block;
+  run.end = runConversion(list, messages, format, {}, nullptr, conversion);
   EXPECT_EQ(list.otherThreadCalls, 0);
   EXPECT_EQ(messages.otherThreadCalls, 0);
   run.importFile = readFile(std::string(format.fileName()));
@@ -187,9 +187,11 @@ TEST(ParallelConversion, ACancelEndsItPromptlyAndKeepsTheEarlierImportFile) {
   StoppingMessageBox messages(log, progress);
   WalkOptions options;
   options.progress = &progress;
-  options.conversionWorkers = 2;
-  options.parallelBlockSize = 16 * 1024;
-  EXPECT_EQ(runConversion(list, messages, DisclibFormat(), options), WalkEnd::kCancelled);
+  ConversionOptions conversion;
+  conversion.workers = 2;
+  conversion.parallelBlockSize = 16 * 1024;
+  EXPECT_EQ(runConversion(list, messages, DisclibFormat(), options, nullptr, conversion),
+            WalkEnd::kCancelled);
   EXPECT_EQ(messages.shown,
             (std::vector<Message>{{"plain", std::string(kBarCheckFailedText), ""}}));
   EXPECT_EQ(list.selected(), 0);
@@ -207,13 +209,14 @@ TEST(ParallelConversion, AFullDiskIsOneErrorAndKeepsTheEarlierImportFile) {
   CallLog log;
   FakeCatalogueList list({"a.sorv"}, log);
   RecordingMessageBox messages(log);
-  WalkOptions options;
-  options.conversionWorkers = 2;
-  options.parallelBlockSize = 16 * 1024;
+  ConversionOptions conversion;
+  conversion.workers = 2;
+  conversion.parallelBlockSize = 16 * 1024;
   {
     prepareProcessSignals();
     testing::FileSizeLimit limit(64 * 1024);
-    EXPECT_EQ(runConversion(list, messages, DisclibFormat(), options), WalkEnd::kFailed);
+    EXPECT_EQ(runConversion(list, messages, DisclibFormat(), {}, nullptr, conversion),
+              WalkEnd::kFailed);
   }
   ASSERT_FALSE(messages.shown.empty());
   // The boxes of the runs written before the disk filled, then the one error.
@@ -242,10 +245,11 @@ TEST(ParallelConversion, AWorkerOutOfMemoryIsThrownOnTheCallingThread) {
   CallLog log;
   FakeCatalogueList list({"a.sorv"}, log);
   RecordingMessageBox messages(log);
-  WalkOptions options;
-  options.conversionWorkers = 3;
-  options.parallelBlockSize = 16 * 1024;
-  EXPECT_THROW(runConversion(list, messages, FailingFormat(), options), std::bad_alloc);
+  ConversionOptions conversion;
+  conversion.workers = 3;
+  conversion.parallelBlockSize = 16 * 1024;
+  EXPECT_THROW(runConversion(list, messages, FailingFormat(), {}, nullptr, conversion),
+               std::bad_alloc);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(readFile("import_cdcat.txt"), "earlier");
   EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"a.sorv", "import_cdcat.txt"}));
@@ -287,10 +291,11 @@ TEST(ParallelConversion, AFileCutShortGivesOnlyTheWholeLinesThatWereInIt) {
     CallLog log;
     FakeCatalogueList list({"a.sorv"}, log);
     CuttingMessageBox messages(log, cut);
-    WalkOptions options;
-    options.conversionWorkers = 2;
-    options.parallelBlockSize = 16 * 1024;
-    EXPECT_EQ(runConversion(list, messages, DisclibFormat(), options), WalkEnd::kDone);
+    ConversionOptions conversion;
+    conversion.workers = 2;
+    conversion.parallelBlockSize = 16 * 1024;
+    EXPECT_EQ(runConversion(list, messages, DisclibFormat(), {}, nullptr, conversion),
+              WalkEnd::kDone);
     EXPECT_TRUE(readFile("import_disclib.txt") == expected.importFile);
     EXPECT_EQ(messages.shown,
               (std::vector<Message>{{"plain", std::string(kBarCheckFailedText), ""},

@@ -26,7 +26,6 @@ namespace {
 using testing::CallLog;
 using testing::FakeCatalogueList;
 using testing::FakeResultList;
-using testing::FakeSearchText;
 using testing::RecordingMessageBox;
 
 using Lines = std::vector<std::string>;
@@ -51,13 +50,12 @@ Outcome searchWith(CatalogueOpener& opener, const std::vector<std::string>& name
                    const std::string& text, WalkOptions options, ResultList* into = nullptr) {
   CallLog log;
   FakeCatalogueList list(names, log);
-  FakeSearchText searchText(text, log);
   FakeResultList fake(log);
   ResultList& results = into ? *into : fake;
   RecordingMessageBox messages(log);
   options.opener = &opener;
   Outcome outcome;
-  outcome.end = runLineSearch(list, searchText, results, messages, options);
+  outcome.end = runLineSearch(list, SearchPattern{text}, results, messages, options);
   outcome.rows = fake.lines;
   for (const testing::Message& message : messages.shown)
     outcome.messages.push_back(message.kind + ": " + message.text);

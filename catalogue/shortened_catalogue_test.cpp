@@ -24,7 +24,6 @@ namespace {
 using testing::CallLog;
 using testing::FakeCatalogueList;
 using testing::FakeResultList;
-using testing::FakeSearchText;
 using testing::Message;
 using testing::readFile;
 using testing::RecordingMessageBox;
@@ -161,10 +160,9 @@ TEST_F(ShortenedCatalogueTest, SearchFindsOnlyTheWholeLinesThatWereInTheFile) {
     const std::size_t lines = wholeLines(c.cut);
     writeFile("a.sorv", bytes_);
     FakeCatalogueList list({"a.sorv"}, log_);
-    FakeSearchText text("Holiday", log_);
     CuttingResultList results(log_, cutTo(c.cut));
     RecordingMessageBox messages(log_);
-    runLineSearch(list, text, results, messages);
+    runLineSearch(list, SearchPattern{"Holiday"}, results, messages);
     EXPECT_EQ(results.lines, testing::referenceLines(firstLines(lines)));
     EXPECT_EQ(messages.shown, std::vector<Message>{readWarning(lines)});
   }

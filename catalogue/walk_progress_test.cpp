@@ -212,8 +212,8 @@ TEST(WalkProgress, ACancelledSearchKeepsTheLinesFound) {
   MemoryCatalogues catalogues({{"a.sorv", first}, {"b.sorv", "hit three\r\n"}});
   WalkProgress progress;
   StoppingResultList results(log, progress);
-  testing::FakeSearchText text("hit", log);
-  EXPECT_EQ(runLineSearch(list, text, results, messages, readingFrom(catalogues, progress)),
+  EXPECT_EQ(runLineSearch(list, SearchPattern{"hit"}, results, messages,
+                          readingFrom(catalogues, progress)),
             WalkEnd::kCancelled);
   EXPECT_EQ(results.lines,
             (std::vector<std::string>{"disc|label|C:\\hit one", "disc|label|C:\\hit two"}));

@@ -67,14 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto search = [&](int workers) {
     sorvelin::testing::CallLog searchLog;
     sorvelin::testing::FakeCatalogueList list({"a.sorv", "b.sorv"}, searchLog);
-    sorvelin::testing::FakeSearchText searchText(std::string(text), searchLog);
     sorvelin::testing::FakeResultList found(searchLog);
     sorvelin::testing::RecordingMessageBox messages(searchLog);
     sorvelin::WalkOptions options;
     options.opener = &files;
     options.searchWorkers = workers;
     options.searchRunBytes = 16 + data[0] % 64;
-    sorvelin::runLineSearch(list, searchText, found, messages, options);
+    sorvelin::runLineSearch(list, sorvelin::SearchPattern{std::string(text)}, found, messages,
+                            options);
     check(messages.shown.empty(), "a file in memory is read to its end");
     return found.lines;
   };

@@ -11,7 +11,6 @@
 #include "conversion_run.h"
 #include "diagnostic.h"
 #include "exit_status.h"
-#include "fixed_search_text.h"
 #include "line_search.h"
 #include "message_texts.h"
 #include "missing_character_text.h"
@@ -89,10 +88,9 @@ int runConsoleTask(const CommandLine& line, const CodePage& page, const std::str
         break;
       }
       case Task::kSearch: {
-        const std::optional<std::string> text = encodedSearchText(line, page);
+        const SearchPattern pattern{encodedSearchText(line, page)};
         OutputResultList results(STDOUT_FILENO, &progress);
-        runLineSearch(list, FixedSearchText(text), results, messages, options);
-        progress.finish();
+        runLineSearch(list, pattern, results, messages, options);
         outputError = results.finish();
         break;
       }

@@ -14,7 +14,6 @@
 #include "forwarded_result_list.h"
 #include "qt_message_box.h"
 #include "run_progress_dialog.h"
-#include "run_thread_message_box.h"
 #include "system_error.h"
 #include "walk_progress.h"
 #include "window_calls.h"
@@ -135,17 +134,17 @@ class BackgroundRun::WindowBoxes : public MessageBox {
 // `calls`.
 struct BackgroundRun::Run {
   Run(BackgroundRun& owner, CatalogueList& windowList, MessageBox& windowMessages,
-      ByteListModel& windowResults, std::shared_ptr<CatalogueOpener> catalogues, Work runWork)
+      ByteListModel& windowResults, std::shared_ptr<CatalogueOpener> catalogues, Work runWork,
+      RunBoxThread boxThread)
       : calls(owner),
         boxState(progress),
         windowBoxes(owner, boxState),
         list(windowList, calls),
         forwarded(windowBoxes, calls),
         results(windowResults, calls),
-        boxes(dynamic_cast<RunThreadMessageBox*>(&windowMessages)
-                  ? windowMessages
-                  : static_cast<MessageBox&>(forwarded),
-              boxState),
+        boxes(
+            boxThread == RunBoxThread::kRun ? windowMessages : static_cast<MessageBox&>(forwarded),
+            boxState),
         opener(std::move(catalogues)),
         work(std::move(runWork)) {
     calls.setBeforeEachCall([this] { results.flush(); });
@@ -181,14 +180,15 @@ struct BackgroundRun::Run {
 
 BackgroundRun::BackgroundRun(QWidget& window, CatalogueList& list, MessageBox& messages,
                              ByteListModel& results, std::shared_ptr<CatalogueOpener> opener,
-                             RunTimings timings)
+                             RunTimings timings, RunBoxThread boxThread)
     : window_(window),
       list_(list),
       messages_(messages),
       offeringBoxes_(dynamic_cast<QtMessageBox*>(&messages)),
       results_(results),
       opener_(std::move(opener)),
-      timings_(std::move(timings)) {
+      timings_(std::move(timings)),
+      boxThread_(boxThread) {
   poll_.setInterval(timings_.pollInterval);
   connect(&poll_, &QTimer::timeout, this, &BackgroundRun::poll);
 }
@@ -202,7 +202,8 @@ BackgroundRun::~BackgroundRun() {
 
 bool BackgroundRun::start(Work work, const QString& title) {
   if (thread_) return false;
-  run_ = std::make_shared<Run>(*this, list_, messages_, results_, opener_, std::move(work));
+  run_ = std::make_shared<Run>(*this, list_, messages_, results_, opener_, std::move(work),
+                               boxThread_);
   title_ = title;
   cancelled_ = false;
   ending_ = false;

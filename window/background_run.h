@@ -40,6 +40,15 @@ struct RunTimings {
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
 };
 
+// On which thread a background run calls its message boxes.
+enum class RunBoxThread {
+  // The window's: each box is handed to it, and the run waits until the box is dismissed.
+  kWindow,
+  // The run's own, in the order of its calls: for boxes that show nothing on the window, such as
+  // ones that write to a console.
+  kRun,
+};
+
 // One operation at a time over the window's catalogue list, message boxes and results, run on
 // a thread of its own so that the window goes on taking its events. The run reaches the
 // window's parts only on the window's thread, in the order the core makes its calls: it waits
@@ -56,9 +65,10 @@ class BackgroundRun : public QObject {
   using Work = std::function<WalkEnd(CatalogueList&, MessageBox&, ResultList&, const WalkOptions&)>;
 
   // Runs over the parts of `window`, which outlive this, reading the files through `opener`
-  // (the working folder when null).
+  // (the working folder when null) and calling `messages` on the thread `boxThread` names.
   BackgroundRun(QWidget& window, CatalogueList& list, MessageBox& messages, ByteListModel& results,
-                std::shared_ptr<CatalogueOpener> opener, RunTimings timings = {});
+                std::shared_ptr<CatalogueOpener> opener, RunTimings timings = {},
+                RunBoxThread boxThread = RunBoxThread::kWindow);
   // abandon(), then waits up to the timings' endWait for the run to end.
   ~BackgroundRun() override;
 
@@ -100,6 +110,7 @@ class BackgroundRun : public QObject {
   ByteListModel& results_;
   std::shared_ptr<CatalogueOpener> opener_;
   RunTimings timings_;
+  RunBoxThread boxThread_;
   std::shared_ptr<Run> run_;
   QThread* thread_ = nullptr;
   QTimer poll_;

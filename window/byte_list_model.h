@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "code_page.h"
-#include "result_list.h"
 
 namespace sorvelin {
 
@@ -19,7 +18,7 @@ namespace sorvelin {
 // bytes and two bytes of offset, and growing never copies what is held. Appended rows are held
 // back and reach the views in batches, one row insertion per batch: when a batch is full, and
 // at flush().
-class ByteListModel : public QAbstractListModel, public ResultList {
+class ByteListModel : public QAbstractListModel {
   Q_OBJECT
 
  public:
@@ -38,9 +37,9 @@ class ByteListModel : public QAbstractListModel, public ResultList {
   QVariant data(const QModelIndex& index, int role) const override;
 
   // Removes every row, held-back ones too, and gives all their memory back.
-  void clear() override;
+  void clear();
   // Appends a copy of `bytes` as the last row; it shows once its batch is inserted.
-  void append(std::string_view bytes) override;
+  void append(std::string_view bytes);
   // As append(), but the row is held back until flush(), however many rows are held.
   void appendHeldBack(std::string_view bytes);
   // Rows held back, not yet inserted.

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QString>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "about_text.h"
 #include "app_icon.h"
@@ -20,7 +22,6 @@
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
 #include "conversion_run.h"
-#include "fixed_search_text.h"
 #include "form_scale.h"
 #include "import_formats.h"
 #include "line_edit_search_text.h"
@@ -81,8 +82,12 @@ QPushButton* createButton(QWidget* parent, const char* name, const QString& capt
 }
 
 // The import format a conversion button writes; the window has a button for each of these.
+// Throws std::logic_error when the table lacks it, a fault of the build rather than of any input.
 const ImportFormatEntry& buttonFormat(std::string_view optionName) {
-  return *findImportFormat(optionName);
+  const ImportFormatEntry* const entry = findImportFormat(optionName);
+  if (!entry)
+    throw std::logic_error("no import format \"" + std::string(optionName) + "\" for its button");
+  return *entry;
 }
 
 // The caption of the button that converts into `entry`'s format, its access key the first
@@ -140,15 +145,17 @@ QString convertingTitle(const ImportFormatEntry& entry) {
 }
 
 // A conversion into `entry`'s import format, as a run's work, whose Log box details the lines
-// it leaves unconverted or that fail the bar check, shown in the catalogues' code page `page`.
-BackgroundRun::Work conversionInto(const ImportFormatEntry& entry, const CodePage& page) {
+// it leaves unconverted or that fail the bar check, shown in the catalogues' code page `page`;
+// it takes `conversion`.
+BackgroundRun::Work conversionInto(const ImportFormatEntry& entry, const CodePage& page,
+                                   const ConversionOptions& conversion) {
   // Read here, on the window's thread, as the conversion starts.
   const std::string folder = QFile::encodeName(QDir::currentPath()).toStdString();
-  return [&entry, page, command = listUnconvertedCommand(entry.optionName, folder)](
+  return [&entry, page, conversion, command = listUnconvertedCommand(entry.optionName, folder)](
              CatalogueList& list, MessageBox& messages, ResultList&, const WalkOptions& options) {
     LogDetails details(page, command);
     DetailedLogBox boxes(messages, details);
-    return runConversion(list, boxes, entry.format, options, &details);
+    return runConversion(list, boxes, entry.format, options, &details, conversion);
   };
 }
 
@@ -173,9 +180,11 @@ QListView* createList(QWidget* parent, const char* name, const char* accessibleN
 Form1::Form1() : Form1(nullptr) {}
 
 Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page,
-             std::shared_ptr<CatalogueOpener> opener, RunTimings timings)
-    : messages_(std::move(messages)) {
+             std::shared_ptr<CatalogueOpener> opener, RunTimings timings, RunBoxThread runBoxThread,
+             ConversionOptions conversion)
+    : messages_(std::move(messages)), conversion_(conversion) {
   if (!messages_) {
+    runBoxThread = RunBoxThread::kWindow;
     messages_ = std::make_unique<QtMessageBox>(this);
     runMessages_ = std::make_unique<QtMessageBox>(this, QtMessageBox::Modality::kWaiting);
   }
@@ -193,7 +202,7 @@ Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page,
 
   run_ = std::make_unique<BackgroundRun>(*this, *catalogueFiles_,
                                          runMessages_ ? *runMessages_ : *messages_, *resultRows_,
-                                         std::move(opener), std::move(timings));
+                                         std::move(opener), std::move(timings), runBoxThread);
   connect(run_.get(), &BackgroundRun::runningChanged, this, &Form1::workingChanged);
   // A button takes no input while a run works, rather than being disabled: a run that ends
   // soon then looks as it always did, and the focus stays on the button that started it.
@@ -284,21 +293,23 @@ void Form1::search() {
     messages_->warning(missingCharacterText(*missing, searchText_->page()));
   // Read here, on the window's thread, as the search starts.
   run_->start(
-      [text = searchText_->text()](CatalogueList& list, MessageBox& messages, ResultList& results,
-                                   const WalkOptions& options) {
-        return runLineSearch(list, FixedSearchText(text), results, messages, options);
+      [pattern = searchText_->pattern()](CatalogueList& list, MessageBox& messages,
+                                         ResultList& results, const WalkOptions& options) {
+        return runLineSearch(list, pattern, results, messages, options);
       },
       QStringLiteral("Searching"));
 }
 
 void Form1::convertToDisclib() {
   const ImportFormatEntry& entry = buttonFormat("disclib");
-  if (!isWorking()) run_->start(conversionInto(entry, searchText_->page()), convertingTitle(entry));
+  if (!isWorking())
+    run_->start(conversionInto(entry, searchText_->page(), conversion_), convertingTitle(entry));
 }
 
 void Form1::convertToCdCat() {
   const ImportFormatEntry& entry = buttonFormat("cdcat");
-  if (!isWorking()) run_->start(conversionInto(entry, searchText_->page()), convertingTitle(entry));
+  if (!isWorking())
+    run_->start(conversionInto(entry, searchText_->page(), conversion_), convertingTitle(entry));
 }
 
 void Form1::about() {

@@ -6,6 +6,7 @@
 #include "background_run.h"
 #include "catalogue_opener.h"
 #include "code_page.h"
+#include "conversion_options.h"
 #include "message_box.h"
 
 class QLineEdit;
@@ -37,9 +38,13 @@ class Form1 : public QWidget {
   // A window whose message boxes all go to `messages` (boxes over it when null: those of a run
   // leave it open to input and to its closing while the run waits), whose search text and
   // results are in the catalogues' code page `page`, whose catalogue files are opened through
-  // `opener` (in the working directory when null), and whose runs keep `timings`.
+  // `opener` (in the working directory when null), and whose runs keep `timings` and call
+  // `messages` on the thread `runBoxThread` names (the window's, for boxes over it), and whose
+  // conversions take `conversion`.
   explicit Form1(std::unique_ptr<MessageBox> messages, CodePage page = CodePage::system(),
-                 std::shared_ptr<CatalogueOpener> opener = nullptr, RunTimings timings = {});
+                 std::shared_ptr<CatalogueOpener> opener = nullptr, RunTimings timings = {},
+                 RunBoxThread runBoxThread = RunBoxThread::kWindow,
+                 ConversionOptions conversion = {});
   ~Form1() override;
 
   // Whether a search or a conversion is running.
@@ -77,6 +82,7 @@ class Form1 : public QWidget {
   std::unique_ptr<LineEditSearchText> searchText_;
   // Last, so that it goes first: the run it holds reaches every part above.
   std::unique_ptr<BackgroundRun> run_;
+  ConversionOptions conversion_;
 };
 
 }  // namespace sorvelin

@@ -22,17 +22,18 @@
 #include "held_catalogues.h"
 #include "qt_message_box.h"
 #include "run_progress_dialog.h"
-#include "run_thread_message_box.h"
 #include "test_working_dir.h"
 #include "unnamed_files.h"
 
 using sorvelin::BackgroundRun;
 using sorvelin::CodePage;
+using sorvelin::ConversionOptions;
 using sorvelin::Form1;
 using sorvelin::QtMessageBox;
+using sorvelin::RunBoxThread;
 using sorvelin::RunProgressDialog;
-using sorvelin::RunThreadMessageBox;
 using sorvelin::RunTimings;
+using sorvelin::TemporaryFile;
 using sorvelin::testing::CallLog;
 using sorvelin::testing::Form1Probe;
 using sorvelin::testing::HeldCatalogues;
@@ -42,7 +43,6 @@ using sorvelin::testing::rows;
 using sorvelin::testing::selectedRow;
 using sorvelin::testing::shownMessageBox;
 using sorvelin::testing::TestWorkingDir;
-using sorvelin::testing::UnnamedFiles;
 using sorvelin::testing::waitForRunEnd;
 using sorvelin::testing::writeFile;
 
@@ -182,8 +182,10 @@ class Form1RunTest : public QObject {
 
  private:
   // A shown window over the held catalogues "a.sorv" (kA) and "b.sorv" (kB), whose messages
-  // are recorded (real boxes when `realBoxes`), and whose runs keep `timings`.
-  std::unique_ptr<Form1> shownForm(bool realBoxes = false, RunTimings timings = dialogNever());
+  // are recorded (real boxes when `realBoxes`), whose runs keep `timings`, and whose
+  // conversions write the new import file as `temporary` says.
+  std::unique_ptr<Form1> shownForm(bool realBoxes = false, RunTimings timings = dialogNever(),
+                                   TemporaryFile temporary = TemporaryFile::kUnnamedWhereItCan);
   // The progress dialog of `form`, once it shows; null after the deadline.
   static QProgressDialog* shownDialog(Form1& form);
 
@@ -214,12 +216,15 @@ void Form1RunTest::cleanup() {
   form_ = nullptr;
 }
 
-std::unique_ptr<Form1> Form1RunTest::shownForm(bool realBoxes, RunTimings timings) {
+std::unique_ptr<Form1> Form1RunTest::shownForm(bool realBoxes, RunTimings timings,
+                                               TemporaryFile temporary) {
   std::unique_ptr<DialogNotingBoxes> messages;
   if (!realBoxes) messages = std::make_unique<DialogNotingBoxes>(log_, form_);
   messages_ = noting_ = messages.get();
-  auto form =
-      std::make_unique<Form1>(std::move(messages), CodePage::system(), held_, std::move(timings));
+  ConversionOptions conversion;
+  conversion.temporary = temporary;
+  auto form = std::make_unique<Form1>(std::move(messages), CodePage::system(), held_,
+                                      std::move(timings), RunBoxThread::kWindow, conversion);
   form_ = form.get();
   form->show();
   if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
@@ -327,9 +332,8 @@ void Form1RunTest::cancelEndsTheRun() {
   if (!importFile.isEmpty()) QVERIFY(writeFile(importFile.toStdString(), earlier.toStdString()));
   const QStringList before = folder();
   // A temporary name shows whether the run leaves anything behind.
-  const UnnamedFiles named(false);
   held_->release(kA.size() + kB1.size());
-  auto form = shownForm(false, dialogAtOnce());
+  auto form = shownForm(false, dialogAtOnce(), TemporaryFile::kNamed);
   Form1Probe c(*form);
   QVERIFY(c.found());
   const BlockedCount blocked(*form);
@@ -368,11 +372,10 @@ void Form1RunTest::cancelEndsTheRun() {
 
 void Form1RunTest::closingEndsARunBlockedInARead() {
   const QStringList before = folder();
-  const UnnamedFiles named(false);
   held_->release(kA.size());
   RunTimings timings = dialogNever();
   timings.endWait = std::chrono::milliseconds(0);  // the read is not waited for
-  auto form = shownForm(false, timings);
+  auto form = shownForm(false, timings, TemporaryFile::kNamed);
   Form1Probe c(*form);
   QVERIFY(c.found());
 
@@ -398,8 +401,7 @@ void Form1RunTest::closingEndsARunWithItsBoxUp() {
       std::map<std::string, std::string>{{"a.sorv", kA}, {"b.sorv", barCheck + kB2}});
   held_->releaseAll();
   const QStringList before = folder();
-  const UnnamedFiles named(false);
-  auto form = shownForm(true);
+  auto form = shownForm(true, dialogNever(), TemporaryFile::kNamed);
   Form1Probe c(*form);
   QVERIFY(c.found());
   const BlockedCount blocked(*form);
@@ -569,7 +571,7 @@ void Form1RunTest::barCheckBoxesComeInOrderWhileTheRunWaits() {
 namespace {
 
 // Boxes that may be taken on the run's thread, noting each with the thread it came on.
-class RunThreadBoxes : public RunThreadMessageBox {
+class RunThreadBoxes : public sorvelin::MessageBox {
  public:
   void information(std::string_view text, std::string_view) override { note(text, 0); }
   void plain(std::string_view text) override { note(text, 0); }
@@ -591,7 +593,7 @@ class RunThreadBoxes : public RunThreadMessageBox {
 
 }  // namespace
 
-// A box that shows nothing on the window is called on the run's own thread, in the same order.
+// Boxes the window is told to call on the run's own thread come there, in the order of the run.
 void Form1RunTest::runThreadBoxesComeInOrderOnTheRunsThread() {
   const std::string a = "A1|ok|C:\\a|1\r\nA2|bad C:\\b|2\r\n";
   held_ = std::make_shared<HeldCatalogues>(
@@ -599,7 +601,7 @@ void Form1RunTest::runThreadBoxesComeInOrderOnTheRunsThread() {
   held_->releaseAll();
   auto boxes = std::make_unique<RunThreadBoxes>();
   RunThreadBoxes& noted = *boxes;
-  Form1 form(std::move(boxes), CodePage::system(), held_);
+  Form1 form(std::move(boxes), CodePage::system(), held_, {}, sorvelin::RunBoxThread::kRun);
   form.show();
   Form1Probe c(form);
   QVERIFY(c.found());

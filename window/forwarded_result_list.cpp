@@ -6,7 +6,7 @@
 namespace sorvelin {
 
 ForwardedResultList::ForwardedResultList(ByteListModel& rows, WindowCalls& calls)
-    : rows_(rows), calls_(calls), output_(rows.outputFile()), shown_(std::make_shared<Shown>()) {
+    : rows_(rows), calls_(calls), shown_(std::make_shared<Shown>()) {
   shown_->sinceShown.start();
 }
 

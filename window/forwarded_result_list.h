@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,6 @@ class ForwardedResultList : public ResultList {
   // On the run's thread.
   void clear() override;
   void append(std::string_view line) override;
-  std::optional<FileIdentity> outputFile() const override { return output_; }
   // Passes on the rows gathered so far, to be shown at once.
   void flush() { pass(true); }
 
@@ -52,7 +50,6 @@ class ForwardedResultList : public ResultList {
 
   ByteListModel& rows_;
   WindowCalls& calls_;
-  std::optional<FileIdentity> output_;
   Batch batch_;
   std::shared_ptr<Shown> shown_;
 };

@@ -23,6 +23,7 @@
 using sorvelin::Form1;
 using sorvelin::ImportFile;
 using sorvelin::isTemporaryNameOf;
+using sorvelin::TemporaryFile;
 using sorvelin::testing::CallLog;
 using sorvelin::testing::clickAndWait;
 using sorvelin::testing::Form1Probe;
@@ -68,8 +69,7 @@ QString leaveTemporaryBySigkill(const QString& name, const std::string& bytes) {
   const pid_t pid = ::fork();
   if (pid < 0) return QString();
   if (pid == 0) {
-    ImportFile::setUnnamedFilesAllowed(false);
-    ImportFile file;
+    ImportFile file(TemporaryFile::kNamed);
     int errnum = 0;
     if (!file.create(name.toStdString(), errnum)) ::_exit(1);
     ::raise(SIGKILL);

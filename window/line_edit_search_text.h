@@ -3,19 +3,20 @@
 #include <QLineEdit>
 
 #include "code_page.h"
-#include "search_text.h"
+#include "search_pattern.h"
 
 namespace sorvelin {
 
 // The search text as `edit` holds it, encoded in the catalogues' code page.
-class LineEditSearchText : public SearchText {
+class LineEditSearchText {
  public:
   LineEditSearchText(const QLineEdit& edit, CodePage page) : edit_(edit), page_(std::move(page)) {}
 
-  // nullopt when a character of the text has no encoding, rather than the "?" put in its place.
-  std::optional<std::string> text() const override { return page_.encode(edit_.text()); }
-  // The first character of the text that the code page cannot write; nullopt when text() has
-  // the text.
+  // What a search for the text looks for; without bytes when a character of the text has no
+  // encoding, rather than with the "?" put in its place.
+  SearchPattern pattern() const { return SearchPattern{page_.encode(edit_.text())}; }
+  // The first character of the text that the code page cannot write; nullopt when pattern()
+  // has the text.
   std::optional<char32_t> missingCharacter() const {
     return page_.firstMissingCharacter(edit_.text());
   }

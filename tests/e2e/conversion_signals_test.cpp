@@ -105,10 +105,9 @@ class KilledConversion : public ::testing::Test {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0) << "fork: " << std::strerror(errno);
     if (pid == 0) {
-      ImportFile::setUnnamedFilesAllowed(allowed);
       resetSignalsAsAtStart();
       prepareProcessSignals();
-      runOperation(Operation::kCdCat, {catalogue});
+      runOperation(Operation::kCdCat, {catalogue}, temporaryFile(allowed));
       ::_exit(0);
     }
     int status = 0;

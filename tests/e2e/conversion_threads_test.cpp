@@ -75,14 +75,14 @@ struct Converted {
 };
 
 Converted convert(const std::vector<std::string>& names, int workers,
-                  std::uint64_t parallelFrom = WalkOptions().parallelConversionFrom) {
+                  std::uint64_t parallelFrom = ConversionOptions().parallelFrom) {
   Converted run;
   FakeCatalogueList list(names, run.log);
   CountingMessageBox messages(run.log);
-  WalkOptions options;
-  options.conversionWorkers = workers;
-  options.parallelConversionFrom = parallelFrom;
-  runConversion(list, messages, DisclibFormat(), options);
+  ConversionOptions conversion;
+  conversion.workers = workers;
+  conversion.parallelFrom = parallelFrom;
+  runConversion(list, messages, DisclibFormat(), {}, nullptr, conversion);
   run.importFile = readFile("import_disclib.txt");
   run.shown = messages.shown;
   run.aboutLines = messages.aboutLines;

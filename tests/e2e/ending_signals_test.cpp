@@ -156,9 +156,8 @@ TEST(EndingSignals, RemoveTheTemporaryAndEndTheProcessAsTheyWould) {
       startAsFromAShell();
       if (c.ignoredAtStart != 0) ::signal(c.ignoredAtStart, SIG_IGN);
       prepareProcessSignals();
-      const UnnamedFiles allowed(false);
       {
-        ImportFile file;
+        ImportFile file(TemporaryFile::kNamed);
         int errnum = 0;
         if (!file.create(kImportName, errnum)) ::_exit(3);
         ConvertedRun line;
@@ -201,8 +200,7 @@ TEST(EndingSignals, AForkedChildsEndLeavesTheWritersTemporary) {
   if (writer == 0) {
     startAsFromAShell();
     prepareProcessSignals();
-    const UnnamedFiles allowed(false);
-    ImportFile file;
+    ImportFile file(TemporaryFile::kNamed);
     int errnum = 0;
     if (!file.create(kImportName, errnum)) ::_exit(3);
     for (const std::function<void()>& end : {std::function<void()>([] { ::raise(SIGTERM); }),

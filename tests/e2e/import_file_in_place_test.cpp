@@ -80,9 +80,8 @@ TEST(ImportFileInPlace, FileWithOtherHardLinksIsNotWrittenInPlace) {
 
       runUnprivileged([&] {
         ASSERT_EQ(::setenv("TMPDIR", std::filesystem::absolute("tmp").c_str(), 1), 0);
-        const UnnamedFiles allowed(unnamed);
         const EnteredDir inside("shared");
-        EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}).messages,
+        EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}, temporaryFile(unnamed)).messages,
                   (std::vector<Message>{{"error", kOtherLinksError, ""}}));
       });
 

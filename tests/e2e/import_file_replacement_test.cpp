@@ -229,8 +229,7 @@ TEST(ImportFileReplacement, NewImportFileOutlastsACrashRightAfterTheConversion) 
       writeFile("a.sorv", convertibleLines(kLines));
       writeFile("import_cdcat.txt", kEarlierImport);
       ::sync();
-      const UnnamedFiles allowed(unnamed);
-      EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}).messages,
+      EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}, temporaryFile(unnamed)).messages,
                 std::vector{resultMessage("0")});
     }
     ASSERT_NO_FATAL_FAILURE(fs.crash());
@@ -254,8 +253,8 @@ void expectConversionByNobody(const std::string& folder, bool unnamed,
     ASSERT_EQ(::setenv("TMPDIR", std::filesystem::absolute("tmp").c_str(), 1), 0);
     {
       const EnteredDir inside(folder);
-      const UnnamedFiles allowed(unnamed);
-      EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}).messages, expected);
+      EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}, temporaryFile(unnamed)).messages,
+                expected);
     }
     EXPECT_TRUE(std::filesystem::is_empty("tmp")) << "nothing is left in the temporary folder";
   });

@@ -103,13 +103,12 @@ TEST(ImportFileRobustness, ReplacedImportFileKeepsItsOwnerGroupAndMode) {
   for (const bool unnamed : {true, false}) {
     SCOPED_TRACE(pathName(unnamed));
     TempWorkingDir dir;
-    const UnnamedFiles allowed(unnamed);
     writeFile("a.sorv", convertibleLines(3));
     writeFile("import_cdcat.txt", kEarlierImport);
     ASSERT_EQ(::chown("import_cdcat.txt", kOtherUser, kOtherGroup), 0);
     ASSERT_EQ(::chmod("import_cdcat.txt", 0640), 0);
 
-    EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}).messages,
+    EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}, temporaryFile(unnamed)).messages,
               std::vector{resultMessage("0")});
     struct stat st;
     ASSERT_EQ(::stat("import_cdcat.txt", &st), 0);
@@ -131,8 +130,7 @@ TEST(ImportFileRobustness, OwnerAndGroupTheUserMayNotGiveAreLeftAndTheConversion
     writeFile("import_cdcat.txt", kEarlierImport);
     ASSERT_EQ(::chmod("import_cdcat.txt", 0666), 0);  // root's, but anybody's to write
     runUnprivileged([&] {
-      const UnnamedFiles allowed(unnamed);
-      EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}).messages,
+      EXPECT_EQ(runOperation(Operation::kCdCat, {"a.sorv"}, temporaryFile(unnamed)).messages,
                 std::vector{resultMessage("0")});
       struct stat st;
       ASSERT_EQ(::stat("import_cdcat.txt", &st), 0);

@@ -21,10 +21,8 @@ const ImportFormatEntry* importFormatOf(Operation operation) {
   return nullptr;
 }
 
-}  // namespace
-
-Outcome runOperation(Operation operation, std::vector<std::string> names,
-                     const std::string& searchText, std::size_t maxLineBytes) {
+Outcome run(Operation operation, std::vector<std::string> names, const std::string& searchText,
+            std::size_t maxLineBytes, const ConversionOptions& conversion) {
   CallLog log;
   FakeCatalogueList list(std::move(names), log);
   RecordingMessageBox messages(log);
@@ -32,16 +30,28 @@ Outcome runOperation(Operation operation, std::vector<std::string> names,
   WalkOptions options;
   options.maxLineBytes = maxLineBytes;
   if (const ImportFormatEntry* format = importFormatOf(operation)) {
-    runConversion(list, messages, format->format, options);
+    runConversion(list, messages, format->format, options, nullptr, conversion);
   } else {
-    FakeSearchText text(searchText, log);
     FakeResultList results(log);
-    runLineSearch(list, text, results, messages, options);
+    runLineSearch(list, SearchPattern{searchText}, results, messages, options);
     outcome.results = std::move(results.lines);
   }
   outcome.messages = std::move(messages.shown);
   outcome.selectedAfter = list.selected();
   return outcome;
+}
+
+}  // namespace
+
+Outcome runOperation(Operation operation, std::vector<std::string> names,
+                     const std::string& searchText, std::size_t maxLineBytes) {
+  return run(operation, std::move(names), searchText, maxLineBytes, {});
+}
+
+Outcome runOperation(Operation operation, std::vector<std::string> names, TemporaryFile temporary) {
+  ConversionOptions conversion;
+  conversion.temporary = temporary;
+  return run(operation, std::move(names), "", machineMaxLineBytes(), conversion);
 }
 
 std::string operationName(Operation operation) {

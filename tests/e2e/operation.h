@@ -7,6 +7,7 @@
 
 #include "catalogue_reader.h"
 #include "fakes.h"
+#include "import_file.h"
 #include "result_message.h"
 
 namespace sorvelin::testing {
@@ -30,6 +31,8 @@ struct Outcome {
 Outcome runOperation(Operation operation, std::vector<std::string> names,
                      const std::string& searchText = "",
                      std::size_t maxLineBytes = machineMaxLineBytes());
+// As above, for a conversion whose new import file is written as `temporary` says.
+Outcome runOperation(Operation operation, std::vector<std::string> names, TemporaryFile temporary);
 
 std::string operationName(Operation operation);
 // Name of the import file the operation writes; empty for the search.

@@ -80,8 +80,7 @@ void leaveTemporaryBySigkill(const std::string& name) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0) << "fork: " << std::strerror(errno);
   if (pid == 0) {
-    ImportFile::setUnnamedFilesAllowed(false);
-    ImportFile file;
+    ImportFile file(TemporaryFile::kNamed);
     int errnum = 0;
     if (!file.create(name, errnum)) ::_exit(1);
     ::raise(SIGKILL);

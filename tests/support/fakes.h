@@ -8,7 +8,6 @@
 #include "catalogue_list.h"
 #include "message_box.h"
 #include "result_list.h"
-#include "search_text.h"
 #include "walk_progress.h"
 
 namespace sorvelin::testing {
@@ -105,21 +104,6 @@ class FakeResultList : public ResultList {
   std::vector<std::string> lines;
 
  private:
-  CallLog& log_;
-};
-
-class FakeSearchText : public SearchText {
- public:
-  FakeSearchText(std::optional<std::string> text, CallLog& log)
-      : text_(std::move(text)), log_(log) {}
-
-  std::optional<std::string> text() const override {
-    log_.push_back("read search text");
-    return text_;
-  }
-
- private:
-  std::optional<std::string> text_;
   CallLog& log_;
 };
 

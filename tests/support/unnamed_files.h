@@ -7,15 +7,11 @@
 
 namespace sorvelin::testing {
 
-// Lets ImportFile write unnamed files, or makes it take the path of file systems without them,
-// while the object lives.
-class UnnamedFiles {
- public:
-  explicit UnnamedFiles(bool allowed) { ImportFile::setUnnamedFilesAllowed(allowed); }
-  UnnamedFiles(const UnnamedFiles&) = delete;
-  UnnamedFiles& operator=(const UnnamedFiles&) = delete;
-  ~UnnamedFiles() { ImportFile::setUnnamedFilesAllowed(true); }
-};
+// How a new import file is to be written: unnamed where it can be when `unnamed`, else on the
+// path of file systems without unnamed files.
+inline TemporaryFile temporaryFile(bool unnamed) {
+  return unnamed ? TemporaryFile::kUnnamedWhereItCan : TemporaryFile::kNamed;
+}
 
 // Whether files in the working directory can be made without a name (O_TMPFILE).
 inline bool unnamedFilesSupported() {
