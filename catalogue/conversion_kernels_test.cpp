@@ -1,5 +1,3 @@
-#include "conversion_kernels.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +7,7 @@
 
 #include "cdcat_format.h"
 #include "disclib_format.h"
+#include "import_format.h"
 #include "line_scan_kernels.h"
 #include "repeated.h"
 
@@ -70,14 +69,12 @@ Converted byDefinition(const ImportFormat& format, std::string_view run, bool li
 
 struct Kernel {
   const char* name;
-  ConversionKernel kernel;
   const ImportFormat& format;
 };
 
 const CdCatFormat kCdCat;
 const DisclibFormat kDisclib;
-const Kernel kKernels[] = {{"CdCat", ConversionKernel::kCdCat, kCdCat},
-                           {"Disclib", ConversionKernel::kDisclib, kDisclib}};
+const Kernel kKernels[] = {{"CdCat", kCdCat}, {"Disclib", kDisclib}};
 
 // Stretches of the default size and short ones, so that lines cross stretches in every way.
 const std::size_t kStretchSizes[] = {LineScanner::kStretchBytes, 1, 3, 64, 100, 129};
@@ -94,6 +91,8 @@ class ConversionKernelTest : public ::testing::Test {
         repeated("x|y|Z:\\w|v\r\n", 40) + std::string(300, 'q') + "|r|C:\\s\r\n";
     for (const Kernel& k : kKernels) {
       SCOPED_TRACE(k.name);
+      const StretchKernel kernel = k.format.stretchKernel();
+      ASSERT_NE(kernel, nullptr) << "the format has a kernel";
       for (const bool listing : {false, true}) {
         SCOPED_TRACE(listing ? "listing" : "not listing");
         const Converted expected = byDefinition(k.format, run, listing);
@@ -105,9 +104,9 @@ class ConversionKernelTest : public ::testing::Test {
             LineScanner scanner(ScanPath::kSimd, stretch);
             ConvertedRun out;
             out.listing = listing;
-            convertRunWithKernel(k.kernel, k.format, before, scanner, out);
+            k.format.convertRunWithKernel(kernel, before, scanner, out);
             out.clear();
-            convertRunWithKernel(k.kernel, k.format, run, scanner, out);
+            k.format.convertRunWithKernel(kernel, run, scanner, out);
             ASSERT_EQ(told(out, run), expected);
             out.clear();
             k.format.convertRun(run, scanner, out);
