@@ -98,17 +98,12 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace sorvelin {
-namespace {
 
 SORVELIN_SIMD_EXPORT(ConvertCdCatStretch);
 
-std::size_t convertCdCatStretch(const MarkedStretch& stretch, ConvertedRun& run) {
-  return SORVELIN_SIMD_DISPATCH(ConvertCdCatStretch)(stretch, run);
+StretchKernel CdCatFormat::stretchKernel() const {
+  return &SORVELIN_SIMD_DISPATCH(ConvertCdCatStretch);
 }
-
-}  // namespace
-
-StretchKernel CdCatFormat::stretchKernel() const { return &convertCdCatStretch; }
 
 LineOutcome CdCatFormat::buildImportLine(const CatalogueLine& line, ConvertedRun& out) const {
   const LineOutcome outcome =

@@ -22,7 +22,8 @@ class CdCatFormat : public ImportFormat {
     return LineOutcome::kConverted;
   }
 
-  // The format's conversion kernel, beside buildImportLine() in the format's own file.
+  // The format's conversion kernel on the target chosen now, beside buildImportLine() in the
+  // format's own file.
   StretchKernel stretchKernel() const override;
 
  private:

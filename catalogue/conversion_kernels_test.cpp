@@ -91,14 +91,14 @@ class ConversionKernelTest : public ::testing::Test {
         repeated("x|y|Z:\\w|v\r\n", 40) + std::string(300, 'q') + "|r|C:\\s\r\n";
     for (const Kernel& k : kKernels) {
       SCOPED_TRACE(k.name);
-      const StretchKernel kernel = k.format.stretchKernel();
-      ASSERT_NE(kernel, nullptr) << "the format has a kernel";
       for (const bool listing : {false, true}) {
         SCOPED_TRACE(listing ? "listing" : "not listing");
         const Converted expected = byDefinition(k.format, run, listing);
         for (const std::int64_t target : targets_) {
           forceKernelTarget(target);
           SCOPED_TRACE(kernelTargetName());
+          const StretchKernel kernel = k.format.stretchKernel();
+          ASSERT_NE(kernel, nullptr) << "the format has a kernel";
           for (const std::size_t stretch : kStretchSizes) {
             SCOPED_TRACE("stretch " + std::to_string(stretch));
             LineScanner scanner(ScanPath::kSimd, stretch);

@@ -65,17 +65,12 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace sorvelin {
-namespace {
 
 SORVELIN_SIMD_EXPORT(ConvertDisclibStretch);
 
-std::size_t convertDisclibStretch(const MarkedStretch& stretch, ConvertedRun& run) {
-  return SORVELIN_SIMD_DISPATCH(ConvertDisclibStretch)(stretch, run);
+StretchKernel DisclibFormat::stretchKernel() const {
+  return &SORVELIN_SIMD_DISPATCH(ConvertDisclibStretch);
 }
-
-}  // namespace
-
-StretchKernel DisclibFormat::stretchKernel() const { return &convertDisclibStretch; }
 
 LineOutcome DisclibFormat::buildImportLine(const CatalogueLine& line, ConvertedRun& out) const {
   const std::string_view text = line.text;

@@ -14,7 +14,8 @@ class DisclibFormat : public ImportFormat {
 
   std::string_view fileName() const override { return kFileName; }
 
-  // The format's conversion kernel, beside buildImportLine() in the format's own file.
+  // The format's conversion kernel on the target chosen now, beside buildImportLine() in the
+  // format's own file.
   StretchKernel stretchKernel() const override;
 
  private:

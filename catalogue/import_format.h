@@ -50,7 +50,8 @@ class ImportFormat {
   // SIMD path, else convertRunLineByLine().
   virtual void convertRun(std::string_view run, LineScanner& scanner, ConvertedRun& out) const;
 
-  // The format's conversion kernel, or null for a format converted line by line alone.
+  // The format's conversion kernel, on the SIMD target that kernels run on now (see
+  // forceKernelTarget()), or null for a format converted line by line alone.
   virtual StretchKernel stretchKernel() const { return nullptr; }
 
   // What convertRun() does with `kernel`, the same bytes, counts and listed lines as
