@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "catalogue_line.h"
-#include "line_scan_kernels.h"
+#include "structure_masks.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace sorvelin {
