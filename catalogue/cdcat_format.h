@@ -22,8 +22,9 @@ class CdCatFormat : public ImportFormat {
     return LineOutcome::kConverted;
   }
 
-  // With the format's conversion kernel on the SIMD path, else line by line.
-  void convertRun(std::string_view run, LineScanner& scanner, ConvertedRun& out) const override;
+  // The format's conversion kernel on the target chosen now, beside buildImportLine() in the
+  // format's own file.
+  StretchKernel stretchKernel() const override;
 
  private:
   LineOutcome buildImportLine(const CatalogueLine& line, ConvertedRun& out) const override;

@@ -1,5 +1,3 @@
-#include "conversion_kernels.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +7,8 @@
 
 #include "cdcat_format.h"
 #include "disclib_format.h"
+#include "import_format.h"
+#include "import_formats.h"
 #include "line_scan_kernels.h"
 #include "repeated.h"
 
@@ -69,15 +69,21 @@ Converted byDefinition(const ImportFormat& format, std::string_view run, bool li
 }
 
 struct Kernel {
-  const char* name;
-  ConversionKernel kernel;
+  std::string_view name;
   const ImportFormat& format;
 };
 
+// Every format of the program's table that has a kernel, so that a new one is compared too.
+std::vector<Kernel> kernels() {
+  std::vector<Kernel> found;
+  for (const ImportFormatEntry& entry : importFormats()) {
+    if (entry.format.stretchKernel() != nullptr) found.push_back({entry.optionName, entry.format});
+  }
+  return found;
+}
+
 const CdCatFormat kCdCat;
 const DisclibFormat kDisclib;
-const Kernel kKernels[] = {{"CdCat", ConversionKernel::kCdCat, kCdCat},
-                           {"Disclib", ConversionKernel::kDisclib, kDisclib}};
 
 // Stretches of the default size and short ones, so that lines cross stretches in every way.
 const std::size_t kStretchSizes[] = {LineScanner::kStretchBytes, 1, 3, 64, 100, 129};
@@ -92,7 +98,7 @@ class ConversionKernelTest : public ::testing::Test {
   void expectLikeDefinition(std::string_view run) {
     const std::string before =
         repeated("x|y|Z:\\w|v\r\n", 40) + std::string(300, 'q') + "|r|C:\\s\r\n";
-    for (const Kernel& k : kKernels) {
+    for (const Kernel& k : kernels()) {
       SCOPED_TRACE(k.name);
       for (const bool listing : {false, true}) {
         SCOPED_TRACE(listing ? "listing" : "not listing");
@@ -100,14 +106,16 @@ class ConversionKernelTest : public ::testing::Test {
         for (const std::int64_t target : targets_) {
           forceKernelTarget(target);
           SCOPED_TRACE(kernelTargetName());
+          const StretchKernel kernel = k.format.stretchKernel();
+          ASSERT_NE(kernel, nullptr) << "the format has a kernel";
           for (const std::size_t stretch : kStretchSizes) {
             SCOPED_TRACE("stretch " + std::to_string(stretch));
             LineScanner scanner(ScanPath::kSimd, stretch);
             ConvertedRun out;
             out.listing = listing;
-            convertRunWithKernel(k.kernel, k.format, before, scanner, out);
+            k.format.convertRunWithKernel(kernel, before, scanner, out);
             out.clear();
-            convertRunWithKernel(k.kernel, k.format, run, scanner, out);
+            k.format.convertRunWithKernel(kernel, run, scanner, out);
             ASSERT_EQ(told(out, run), expected);
             out.clear();
             k.format.convertRun(run, scanner, out);
@@ -121,6 +129,17 @@ class ConversionKernelTest : public ::testing::Test {
 
   const std::vector<std::int64_t> targets_ = kernelTargets();
 };
+
+// Both formats convert with a kernel of their own, and the table offers them, so that the
+// comparisons below take them.
+TEST_F(ConversionKernelTest, BothFormatsHaveAKernel) {
+  EXPECT_NE(kCdCat.stretchKernel(), nullptr);
+  EXPECT_NE(kDisclib.stretchKernel(), nullptr);
+  EXPECT_NE(kCdCat.stretchKernel(), kDisclib.stretchKernel());
+  std::vector<std::string_view> names;
+  for (const Kernel& k : kernels()) names.push_back(k.name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{"cdcat", "disclib"}));
+}
 
 // The comparisons rest on a definition that gives what the formats promise.
 TEST_F(ConversionKernelTest, DefinitionGivesTheImportLinesAndCounts) {
@@ -222,7 +241,7 @@ TEST_F(ConversionKernelTest, ConvertsMixedLinesAsTheDefinitionDoes) {
 TEST_F(ConversionKernelTest, RefersToLongPiecesWhereTheyStand) {
   const std::string longField(ConvertedRun::kReferredSize, 'L');
   const std::string run = "a|b|C:\\x|\r\n" + longField + "|b|C:\\" + longField + "|\r\nc|d|E:\\f|";
-  for (const Kernel& k : kKernels) {
+  for (const Kernel& k : kernels()) {
     SCOPED_TRACE(k.name);
     for (const std::size_t stretch : {LineScanner::kStretchBytes, 2 * ConvertedRun::kReferredSize,
                                       4 * ConvertedRun::kReferredSize}) {

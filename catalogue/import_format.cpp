@@ -3,7 +3,27 @@
 namespace sorvelin {
 
 void ImportFormat::convertRun(std::string_view run, LineScanner& scanner, ConvertedRun& out) const {
-  convertRunLineByLine(run, scanner, out);
+  const StretchKernel kernel = stretchKernel();
+  if (kernel == nullptr || scanner.path() == ScanPath::kScalar)
+    return convertRunLineByLine(run, scanner, out);
+  convertRunWithKernel(kernel, run, scanner, out);
+}
+
+void ImportFormat::convertRunWithKernel(StretchKernel kernel, std::string_view run,
+                                        LineScanner& scanner, ConvertedRun& out) const {
+  scanner.start(run);
+  std::size_t at = 0;  // where the next line begins
+  while (at < run.size()) {
+    const std::size_t taken = kernel(scanner.markAt(at), out);
+    if (taken != 0) {
+      at += taken;
+      continue;
+    }
+    // The line does not end within its stretch, or is that long.
+    CatalogueLine line;
+    at = scanner.lineAt(at, line);
+    convertLine(line, out);
+  }
 }
 
 void ImportFormat::convertRunLineByLine(std::string_view run, LineScanner& scanner,

@@ -10,6 +10,12 @@
 
 namespace sorvelin {
 
+// A format's conversion kernel: builds into `run`, as ImportFormat::convertLine() would, the
+// import lines of the lines of `stretch` that end at a CR within it, up to the first as long
+// as a referred piece (ConvertedRun::kReferredSize), and returns where the line after them
+// begins; 0 when it built none.
+using StretchKernel = std::size_t (*)(const MarkedStretch& stretch, ConvertedRun& run);
+
 // What an outside cataloguing program's import format supplies to a conversion: the name of
 // its import file and how one catalogue line becomes one import line. Formats hold no state
 // and show nothing, so that every import line depends on its own catalogue line alone.
@@ -40,9 +46,20 @@ class ImportFormat {
   // Appends to `out` the import line of every line of `run` (whole lines, as
   // CatalogueReader::nextChunk gives them), each followed by CR LF, as appendImportLine()
   // builds them, and counts and lists the lines in `out` as ConvertedRun says. `scanner` finds
-  // the lines' parts; each thread brings its own. By default convertRunLineByLine(); a format
-  // may do the same with a kernel of its own.
+  // the lines' parts; each thread brings its own. With the format's stretchKernel() on the
+  // SIMD path, else convertRunLineByLine().
   virtual void convertRun(std::string_view run, LineScanner& scanner, ConvertedRun& out) const;
+
+  // The format's conversion kernel, on the SIMD target that kernels run on now (see
+  // forceKernelTarget()), or null for a format converted line by line alone.
+  virtual StretchKernel stretchKernel() const { return nullptr; }
+
+  // What convertRun() does with `kernel`, the same bytes, counts and listed lines as
+  // convertRunLineByLine(): `kernel` builds the lines that end within a stretch and
+  // convertLine() the others, lines longer than a stretch or than a referred piece and a last
+  // line without a line end. `scanner` is on the SIMD path.
+  void convertRunWithKernel(StretchKernel kernel, std::string_view run, LineScanner& scanner,
+                            ConvertedRun& out) const;
 
   // What convertRun() does, line by line through convertLine(): the definition that every
   // kernel is held to.

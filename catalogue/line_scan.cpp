@@ -1,14 +1,28 @@
 #include "line_scan.h"
 
+#include <hwy/highway.h>
+
 #include <algorithm>
-#include <bit>
 #include <cstring>
+
+#include "line_parts-inl.h"
 
 namespace sorvelin {
 namespace {
 
+namespace parts = HWY_NAMESPACE;  // the static target's helpers, plain scalar code
+
 constexpr std::size_t npos = CatalogueLine::npos;
 enum MaskIndex : std::size_t { kLineEnds, kBars, kDriveMarkers, kMaskCount };
+
+// Sets the parts of `line`, which begins at position `lineBegin`, to the positions `found`.
+void setParts(const parts::PartPositions& found, std::size_t lineBegin, CatalogueLine& line) {
+  const auto inLine = [lineBegin](std::size_t at) { return at == npos ? npos : at - lineBegin; };
+  line.firstBar = inLine(found.firstBar);
+  line.secondBar = inLine(found.secondBar);
+  line.driveMarker = inLine(found.driveMarker);
+  line.pathEnd = inLine(found.pathEnd);
+}
 
 }  // namespace
 
@@ -63,17 +77,11 @@ bool LineScanner::nextOtherwise(CatalogueLine& line) {
 
 // The parts of the line whose bytes [from, to) of chunk_ lie in the stretch, searched for
 // through the masks.
-void LineScanner::searchParts(std::size_t from, std::size_t to, CatalogueLine& line) const {
-  const std::size_t firstBar = firstMarked(mask(kBars), from, to);
-  const std::size_t driveMarker = firstMarked(mask(kDriveMarkers), from, to);
-  const auto barAfter = [&](std::size_t at) {
-    return at == npos ? npos : firstMarked(mask(kBars), at + 1, to);
-  };
-  const auto inLine = [this](std::size_t at) { return at == npos ? npos : at - lineBegin_; };
-  line.firstBar = inLine(firstBar);
-  line.secondBar = inLine(barAfter(firstBar));
-  line.driveMarker = inLine(driveMarker);
-  line.pathEnd = inLine(barAfter(driveMarker));
+void LineScanner::searchParts(std::size_t from, std::size_t to, CatalogueLine& line) {
+  parts::PartPositions found;
+  parts::addParts<true>(structureMasks(), from - stretchBegin_, to - stretchBegin_, stretchBegin_,
+                        found);
+  setParts(found, lineBegin_, line);
 }
 
 bool LineScanner::nextParsed(CatalogueLine& line) {
@@ -134,45 +142,17 @@ std::size_t LineScanner::lineAt(std::size_t begin, CatalogueLine& line) {
 // A line whose CR lies beyond the stretch, or that has none: followed stretch by stretch, with
 // its parts in positions of chunk_ until it ends.
 std::size_t LineScanner::scanLongLine(CatalogueLine& line) {
-  std::size_t firstBar = npos, secondBar = npos, driveMarker = npos, pathEnd = npos;
+  parts::PartPositions found;
   std::size_t lineEnd = npos;
   for (std::size_t from = lineBegin_; lineEnd == npos; from = stretchEnd_) {
     if (from >= stretchEnd_) markStretch(from);
-    const std::size_t cr = firstMarked(mask(kLineEnds), from, stretchEnd_);
-    const std::size_t to = cr == npos ? stretchEnd_ : cr;
-    if (firstBar == npos) firstBar = firstMarked(mask(kBars), from, to);
-    if (firstBar != npos && secondBar == npos) {
-      secondBar = firstMarked(mask(kBars), std::max(from, firstBar + 1), to);
-    }
-    if (driveMarker == npos) driveMarker = firstMarked(mask(kDriveMarkers), from, to);
-    if (driveMarker != npos && pathEnd == npos) {
-      pathEnd = firstMarked(mask(kBars), std::max(from, driveMarker + 1), to);
-    }
-    if (cr != npos || stretchEnd_ == chunk_.size()) lineEnd = to;
+    const std::size_t bits = stretchEnd_ - stretchBegin_;
+    const std::size_t cr = parts::firstSet(mask(kLineEnds), from - stretchBegin_, bits);
+    parts::addParts<true>(structureMasks(), from - stretchBegin_, cr, stretchBegin_, found);
+    if (cr != bits || stretchEnd_ == chunk_.size()) lineEnd = stretchBegin_ + cr;
   }
-  const auto inLine = [this](std::size_t at) { return at == npos ? npos : at - lineBegin_; };
-  line.firstBar = inLine(firstBar);
-  line.secondBar = inLine(secondBar);
-  line.driveMarker = inLine(driveMarker);
-  line.pathEnd = inLine(pathEnd);
+  setParts(found, lineBegin_, line);
   return lineEnd;
-}
-
-// The first position in [from, to) of chunk_, within the stretch, whose bit is set in `mask`;
-// npos when there is none.
-std::size_t LineScanner::firstMarked(const std::uint64_t* mask, std::size_t from,
-                                     std::size_t to) const {
-  if (from >= to) return npos;
-  const std::size_t fromBit = from - stretchBegin_;
-  const std::size_t toBit = to - stretchBegin_;
-  std::size_t k = fromBit / 64;
-  std::uint64_t word = mask[k] & (~std::uint64_t{0} << (fromBit % 64));
-  while (word == 0) {
-    if (++k * 64 >= toBit) return npos;
-    word = mask[k];
-  }
-  const std::size_t found = k * 64 + std::countr_zero(word);
-  return found < toBit ? stretchBegin_ + found : npos;
 }
 
 }  // namespace sorvelin

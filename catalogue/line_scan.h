@@ -100,9 +100,8 @@ class LineScanner {
   void markStretch(std::size_t begin);
   void markOnly(std::size_t begin);
   StructureMasks structureMasks();
-  void searchParts(std::size_t from, std::size_t to, CatalogueLine& line) const;
+  void searchParts(std::size_t from, std::size_t to, CatalogueLine& line);
   std::size_t scanLongLine(CatalogueLine& line);
-  std::size_t firstMarked(const std::uint64_t* mask, std::size_t from, std::size_t to) const;
   const std::uint64_t* mask(std::size_t index) const;
 
   ScanPath path_;

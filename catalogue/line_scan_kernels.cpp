@@ -12,6 +12,7 @@
 #include <hwy/foreach_target.h>  // must come before highway.h
 #include <hwy/highway.h>
 
+#include "line_parts-inl.h"
 #include "simd_dispatch.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -109,14 +110,6 @@ void MarkStructure(const char* text, std::size_t count, std::size_t readable,
   storeWords(words, block / 64, masks);
 }
 
-// The 64 bits of a mask from bit `bit` on.
-HWY_INLINE std::uint64_t bitsFrom(const std::uint64_t* words, std::size_t bit) {
-  const std::size_t k = bit / 64;
-  const unsigned shift = bit % 64;
-  // A shift by 64 is undefined, so the next word's part moves in two steps.
-  return (words[k] >> shift) | ((words[k + 1] << 1) << (63 - shift));
-}
-
 // The number of bits set, without the popcnt instruction, which not every target has.
 HWY_INLINE std::size_t bitCount(std::uint64_t word) {
   word -= (word >> 1) & 0x5555555555555555;
@@ -146,30 +139,19 @@ std::size_t ListLines(const StructureMasks& masks, std::size_t count, StretchLin
     }
     found += inWord;
   }
-  // The parts are read from the 128 bits from the line's start on; 64 (128 for the path end)
-  // says none was among the bits read. Every line's parts depend only on where its CR and the
-  // one before lie, so that the processor works on several lines at once.
+  // Every line's parts depend only on where its CR and the one before lie, so that the
+  // processor works on several lines at once.
   std::size_t from = 0;
   for (std::size_t i = 0; i < found; ++i) {
     StretchLine& line = lines[i];
-    const std::size_t length = line.end - from;
-    const std::uint64_t bars = bitsFrom(masks.bars, from);
-    const std::uint64_t laterBars = bitsFrom(masks.bars, from + 64);
-    const std::size_t firstBar = lowestSet(bars);
-    const std::size_t secondBar = lowestSet(bars & (bars - 1));
-    const std::size_t driveMarker = lowestSet(bitsFrom(masks.driveMarkers, from));
-    const std::uint64_t barsAfterDrive = bars & ((~std::uint64_t{0} << (driveMarker % 64)) << 1);
-    std::size_t pathEnd =
-        barsAfterDrive != 0 ? lowestSet(barsAfterDrive) : 64 + lowestSet(laterBars);
-    if (driveMarker == 64) pathEnd = 255;  // no drive marker among the bits read: none
+    const NearParts parts = partsNear<true>(masks, from);
     line.begin = static_cast<std::uint32_t>(from);
-    line.firstBar = static_cast<std::uint8_t>(firstBar);
-    line.secondBar = static_cast<std::uint8_t>(secondBar);
-    line.driveMarker = static_cast<std::uint8_t>(driveMarker);
-    line.pathEnd = static_cast<std::uint8_t>(pathEnd);
-    // What was not among the bits read is settled only when those bits reach the line's end.
-    line.settled =
-        (length <= 64 || (secondBar < 64 && driveMarker < 64)) && (pathEnd < 128 || length <= 128);
+    line.firstBar = static_cast<std::uint8_t>(parts.firstBar);
+    line.secondBar = static_cast<std::uint8_t>(parts.secondBar);
+    line.driveMarker = static_cast<std::uint8_t>(parts.driveMarker);
+    line.pathEnd = static_cast<std::uint8_t>(parts.pathEnd);
+    // Parts not among the bits read are settled only when those bits reach the line's end.
+    line.settled = line.end - from <= 128 || (parts.secondBar < 128 && parts.pathEnd < 128);
     from = line.end + 1;
   }
   return found;

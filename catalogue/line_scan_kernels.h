@@ -5,17 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "structure_masks.h"
+
 // The SIMD kernels of the line scan and the line search, written once with Highway and run on
 // the best target this machine has, chosen at run time.
 namespace sorvelin {
-
-// Bit masks of the bytes that structure catalogue lines: bit i % 64 of word i / 64 stands for
-// byte i of the stretch marked.
-struct StructureMasks {
-  std::uint64_t* lineEnds;      // CR
-  std::uint64_t* bars;          // '|'
-  std::uint64_t* driveMarkers;  // ':' followed by '\'
-};
 
 // Sets words [0, ceil(count / 64)) of `masks` for bytes [0, count) of `bytes`, bits from count
 // on cleared. Reads bytes [0, readable), readable >= count; a ':' at count - 1 is a drive
