@@ -1,9 +1,8 @@
 // The code pages the catalogues may be written in: which names are taken, that a text is never
 // written with a stand-in for a character the page lacks, and that the page given is
-// remembered for later starts while an unknown one is not.
-#include <QFile>
+// remembered for later starts while an unknown one is not, in the settings of the test's own
+// desktop folders.
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 #include <string>
@@ -17,23 +16,13 @@ class CodePageTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase();
   void unknownNamesAreRefused();
   void namesTheLineRulesCannotWorkInAreRefused_data();
   void namesTheLineRulesCannotWorkInAreRefused();
   void encodeNeverPutsAStandInForAMissingCharacter_data();
   void encodeNeverPutsAStandInForAMissingCharacter();
   void codePageGivenIsRememberedAndUnknownOnesAreNot();
-
- private:
-  QTemporaryDir config_;
 };
-
-void CodePageTest::initTestCase() {
-  QVERIFY(config_.isValid());
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
-}
 
 void CodePageTest::unknownNamesAreRefused() {
   for (const char* name : {"no-such-page", "", "\xe4"})
