@@ -23,7 +23,7 @@ class BracketingMessageBox : public RecordingMessageBox {
  public:
   using RecordingMessageBox::RecordingMessageBox;
   QuotedName quotedName(std::string_view fileName) const override {
-    return {"<" + std::string(fileName) + ">"};
+    return {std::string("<").append(fileName) + ">"};
   }
 };
 

@@ -8,19 +8,21 @@
 #include <string_view>
 
 #include "unique_fd.h"
+#include "write_all.h"
 
 namespace sorvelin {
 namespace {
 
 // The mask from the "Umask:" line of /proc/self/status (Linux 4.7 and later), or false.
 bool maskFromProc(mode_t& mask) {
-  const UniqueFd fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+  const UniqueFd fd(
+      retryInterrupted([] { return ::open("/proc/self/status", O_RDONLY | O_CLOEXEC); }));
   if (!fd) return false;
   char buffer[4096];
   std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer + used, sizeof buffer - used);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n =
+        retryInterrupted([&] { return ::read(fd.get(), buffer + used, sizeof buffer - used); });
     if (n <= 0) break;
     used += static_cast<std::size_t>(n);
     if (used == sizeof buffer) break;  // the line comes early in the file

@@ -84,8 +84,9 @@ int takeOver(int fd, const struct stat& earlier, const std::string& acl) {
 // user may not open for reading cannot be flushed, and some file systems flush no folders
 // (EINVAL): neither is a failure, the rename having been done as well as the system allows.
 int syncFolder(const std::string& folder) {
-  const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd || ::fsync(fd.get()) == 0 || errno == EINVAL) return 0;
+  const UniqueFd fd(
+      retryInterrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!fd || retryInterrupted([&] { return ::fsync(fd.get()); }) == 0 || errno == EINVAL) return 0;
   return errno;
 }
 
@@ -197,7 +198,8 @@ int ImportFile::openBeside(mode_t mode) {
 }
 
 int ImportFile::openUnnamed(mode_t mode) {
-  fd_.reset(::open(folderOf(name_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  fd_.reset(retryInterrupted(
+      [&] { return ::open(folderOf(name_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); }));
   return fd_ ? 0 : errno;
 }
 
@@ -208,8 +210,10 @@ int ImportFile::openNamed(mode_t mode) {
         // The file cannot be named for removal before it exists: the ending signals wait from
         // before it is made until it is, so that none leaves it behind.
         const EndingSignalsHeld held;
-        fd_.reset(
-            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+        fd_.reset(retryInterrupted([&] {
+          return ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                        mode);
+        }));
         if (!fd_) return errno;
         const int result = lockNewTemporary(fd_.get());
         if (result == 0) removal_.set(candidate, fd_.get());
@@ -222,7 +226,8 @@ int ImportFile::openAside() {
   temporaryFolder_ = temporaryFolderOfTheUser();
   int result = EOPNOTSUPP;
   if (temporary_ == TemporaryFile::kUnnamedWhereItCan) {
-    fd_.reset(::open(temporaryFolder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    fd_.reset(retryInterrupted(
+        [&] { return ::open(temporaryFolder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); }));
     result = fd_ ? 0 : errno;
   }
   if (lacksUnnamedFiles(result)) result = openAsideNamed();
@@ -237,8 +242,9 @@ int ImportFile::openAsideNamed() {
       temporaryFolder_ + "/" + std::string(baseNameOf(name_)),
       [&](const std::string& candidate) {
         const EndingSignalsHeld held;
-        fd_.reset(
-            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+        fd_.reset(retryInterrupted([&] {
+          return ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        }));
         if (!fd_) return errno;
         ::unlink(candidate.c_str());
         return 0;
@@ -300,8 +306,10 @@ void ImportFile::expect(std::uint64_t bytes) {
   const std::uint64_t to = std::max(appended + bytes, preallocatedTo_ + kPreallocationStep);
   // The size stays that of the bytes written; commit() gives back the room not taken. Any
   // failure (EOPNOTSUPP on FAT, ENOSPC for more than the disk has) only ends the hints.
-  if (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
-                  static_cast<off_t>(to - from)) != 0) {
+  if (retryInterrupted([&] {
+        return ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                           static_cast<off_t>(to - from));
+      }) != 0) {
     preallocating_ = false;
     // A file system without preallocation set nothing aside. ext4 keeps what a preallocation
     // took before it ran out of room, which may be all the disk has: given back at once, not
@@ -321,7 +329,7 @@ int ImportFile::giveBackRoomPastEnd() {
   if (::fstat(fd_.get(), &st) != 0) return errno;
   // Cutting the file at its own length frees the room set aside past its end on ext4 and tmpfs
   // (a hole punched there frees nothing on ext4).
-  if (::ftruncate(fd_.get(), st.st_size) != 0) return errno;
+  if (retryInterrupted([&] { return ::ftruncate(fd_.get(), st.st_size); }) != 0) return errno;
   roomPastEnd_ = false;
   preallocatedTo_ = 0;
   return 0;
@@ -346,7 +354,7 @@ int ImportFile::replaceName() {
   // The data reaches the disk before the name does, so that a crash soon after leaves the new
   // file whole under the name, or the earlier one, never an empty file in place of both.
   // fdatasync would leave the new file's size unwritten.
-  if (::fsync(fd_.get()) != 0) return errno;
+  if (retryInterrupted([&] { return ::fsync(fd_.get()); }) != 0) return errno;
   // An unnamed file is given a temporary name only now, so that the name exists just for the
   // moment until the rename.
   if (tempName_.empty()) {
@@ -392,7 +400,7 @@ int ImportFile::copyOverEarlier(off_t size) {
     if (sent == 0) return EIO;  // the file put aside ended before its size
   }
   if (retryInterrupted([&] { return ::ftruncate(earlier_.get(), size); }) != 0 ||
-      ::fsync(earlier_.get()) != 0)
+      retryInterrupted([&] { return ::fsync(earlier_.get()); }) != 0)
     return errno;
   return 0;
 }

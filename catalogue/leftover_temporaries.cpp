@@ -11,6 +11,7 @@
 #include "own_file.h"
 #include "temporary_name.h"
 #include "unique_fd.h"
+#include "write_all.h"
 
 namespace sorvelin {
 namespace {
@@ -34,9 +35,10 @@ void removeIfLeftover(int directory, const char* entry) {
   // Not following a link, and not waiting for a FIFO's writer, should the name have been given
   // to one since.
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  UniqueFd fd(::openat(directory, entry, O_RDONLY | kFlags));
+  UniqueFd fd(retryInterrupted([&] { return ::openat(directory, entry, O_RDONLY | kFlags); }));
   // A lock needs an open file, whichever way it may be opened.
-  if (!fd && errno == EACCES) fd.reset(::openat(directory, entry, O_WRONLY | kFlags));
+  if (!fd && errno == EACCES)
+    fd.reset(retryInterrupted([&] { return ::openat(directory, entry, O_WRONLY | kFlags); }));
   struct stat opened;
   if (!fd || ::fstat(fd.get(), &opened) != 0 || !sameFile(opened, seen) || !tryLock(fd.get()))
     return;

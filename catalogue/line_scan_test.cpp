@@ -148,7 +148,7 @@ TEST_F(LineScanTest, FindsWhatParseCatalogueLineFinds) {
                                                              placed(62, "|\r\nA|B|C:\\d|")},
       {"a CR at the chunk's end", placed(63, "\r")},
       {"a line longer than a vector, its parts far apart",
-       "a" + std::string(100, 'x') + "|" + std::string(70, 'y') + "|" + std::string(90, 'z') +
+       std::string("a").append(100, 'x') + "|" + std::string(70, 'y') + "|" + std::string(90, 'z') +
            "C:\\" + std::string(80, 'p') + "|q\r\nnext|line|D:\\x|"},
       {"parts just past 64 bytes from the line's start",
        std::string(64, 'a') + "|" + std::string(63, 'b') + "|C:\\" + std::string(63, 'c') +

@@ -29,7 +29,7 @@ QuotedName doubleQuoted(std::string_view name) {
 }
 
 std::string conversionResultText(std::uint64_t unconverted) {
-  return " " + std::to_string(unconverted) + " Entry not converted";
+  return std::string(" ").append(std::to_string(unconverted)) + " Entry not converted";
 }
 
 std::string cannotReadCatalogueText(const QuotedName& name, int errnum) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "unique_fd.h"
+#include "write_all.h"
 
 namespace sorvelin {
 namespace {
@@ -73,14 +74,14 @@ std::optional<FuseMount> fuseMountOf(std::string_view mountinfo, dev_t device) {
 
 // The whole of /proc/self/mountinfo, empty when it cannot be read.
 std::string mountinfo() {
-  const UniqueFd fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+  const UniqueFd fd(
+      retryInterrupted([] { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); }));
   std::string text;
   if (!fd) return text;
   char buffer[16384];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = retryInterrupted([&] { return ::read(fd.get(), buffer, sizeof buffer); });
     if (n == 0) return text;
-    if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::string();  // a part may say wrong: none is used
     text.append(buffer, static_cast<std::size_t>(n));
   }

@@ -140,7 +140,7 @@ TEST(ParallelSearch, ManySmallFilesAmongLargeOnesKeepTheirOrder) {
   Files files;
   std::vector<std::string> names;
   for (int i = 0; i < 300; ++i) {
-    const std::string name = "f" + std::to_string(1000 + i) + ".sorv";
+    const std::string name = std::string("f").append(std::to_string(1000 + i)) + ".sorv";
     files[name] = i % 50 == 7 ? mixedCatalogue(std::uint32_t(i), 200, 100)
                               : "ab " + name + "\r\nno\r\n" + name + " ab";
     names.push_back(name);
@@ -157,7 +157,7 @@ TEST(ParallelSearch, ManySmallFilesReportTheirProblemsInTheirPlace) {
   Files files;
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) {
-    const std::string name = "f" + std::to_string(100 + i) + ".sorv";
+    const std::string name = std::string("f").append(std::to_string(100 + i)) + ".sorv";
     names.push_back(name);
     if (i == 5) continue;  // listed, not there
     files[name] = i == 9    ? "ab before\r\n" + std::string(3000, 'a') + "b\r\nab after\r\n"

@@ -28,7 +28,7 @@ std::string formatOptionsText(std::string_view conjunction) {
   std::string text = formatOptions(", ");
   text.resize(text.size() - 2);  // the last separator
   const std::size_t last = text.rfind(", ");
-  if (last != std::string::npos) text.replace(last, 2, " " + std::string(conjunction) + " ");
+  if (last != std::string::npos) text.replace(last, 2, std::string(" ").append(conjunction) + " ");
   return text;
 }
 
@@ -255,7 +255,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
   // In the form Qt itself takes them, whichever form they were given in ("--style=Fusion").
   for (const QCommandLineOption& option : qtOptions.options) {
     if (!parser.isSet(option)) continue;
-    const std::string name = "-" + toBytes(option.names().first());
+    const std::string name = std::string("-").append(toBytes(option.names().first()));
     if (line.task != Task::kWindow) {
       error = name + " is for the window; it does not go with " + consoleOptionsText("or");
       return std::nullopt;

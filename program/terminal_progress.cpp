@@ -122,12 +122,12 @@ void eraseOnSignal() noexcept {
     if (::poll(&writable, 1, 0) != 1 || (writable.revents & POLLOUT) == 0) return;
   }
   if (const int padding = gPaddingColumns.load(); padding > 0) {
-    (void)::write(fd, "\r", 1);
-    (void)::write(fd, gPadding.data(), std::size_t(padding));
-    (void)::write(fd, "\r", 1);
+    (void)retryInterrupted([&] { return ::write(fd, "\r", 1); });
+    (void)retryInterrupted([&] { return ::write(fd, gPadding.data(), std::size_t(padding)); });
+    (void)retryInterrupted([&] { return ::write(fd, "\r", 1); });
     return;
   }
-  (void)::write(fd, kEraseLine.data(), kEraseLine.size());
+  (void)retryInterrupted([&] { return ::write(fd, kEraseLine.data(), kEraseLine.size()); });
 }
 
 // A descriptor of the terminal on `fd` opened anew, whose writes fail with EAGAIN where they
@@ -279,7 +279,7 @@ void TerminalProgress::erase() {
   drawn_ = false;
   gLineShownOn.store(-1);
   if (dumb_) {
-    (void)writeToTerminal("\r" + std::string(std::size_t(padTo_), ' ') + "\r");
+    (void)writeToTerminal(std::string("\r").append(std::size_t(padTo_), ' ') + "\r");
     padTo_ = 0;
     gPaddingColumns.store(0);
     return;

@@ -40,7 +40,7 @@ const char kNeedle[] = "needle";
 // which lays out wide (tabs), piles up on one letter (combining accents) or looks like markup.
 std::string longLine(int row) {
   const char* const fillers[] = {"\t", "\xcc\x81", "<b>x</b><img src=x>"};
-  std::string line = "D" + std::to_string(row) + "|" + kNeedle;
+  std::string line = std::string("D").append(std::to_string(row)) + "|" + kNeedle;
   const std::string filler = fillers[row % 3];
   line.reserve(kRowBytes);
   while (line.size() + filler.size() <= kRowBytes) line += filler;

@@ -25,6 +25,8 @@ std::string ViewCatalogueList::selectedName() const {
   return index < 0 ? std::string() : nameAt(index);
 }
 
-std::string ViewCatalogueList::nameAt(int index) const { return std::string(names_.bytesAt(index)); }
+std::string ViewCatalogueList::nameAt(int index) const {
+  return std::string(names_.bytesAt(index));
+}
 
 }  // namespace sorvelin

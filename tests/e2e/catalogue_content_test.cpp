@@ -37,7 +37,7 @@ struct ContentCase {
 std::vector<ContentCase> contentCases() {
   const std::string first = highBytes(0x80, 0xbf);
   const std::string second = highBytes(0xc0, 0xdf);
-  const std::string path = "\\" + highBytes(0xe0, 0xff);
+  const std::string path = std::string("\\").append(highBytes(0xe0, 0xff));
   return {
       {"NUL bytes",
        "d\0|l\0|C:\\p\0q|\0\r\n\0\r\nx|y|Z:\\\0|"s,

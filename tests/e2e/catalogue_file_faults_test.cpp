@@ -91,7 +91,7 @@ TEST(CatalogueFileFaults, EachIsReportedAndEveryOperationGoesOnWithTheOtherFiles
   };
   for (const FileFault& fault : faults) {
     SCOPED_TRACE(fault.what);
-    for (Operation operation : kAllOperations) {
+    for (Operation operation : allOperations()) {
       TempWorkingDir dir;
       writeCatalogues();
       fault.make();
@@ -101,7 +101,7 @@ TEST(CatalogueFileFaults, EachIsReportedAndEveryOperationGoesOnWithTheOtherFiles
 }
 
 TEST(CatalogueFileFaults, FileWithoutReadPermissionIsReportedAndTheOperationsGoOn) {
-  for (Operation operation : kAllOperations) {
+  for (Operation operation : allOperations()) {
     TempWorkingDir dir;
     runUnprivileged([&] {
       writeCatalogues();
@@ -115,7 +115,7 @@ TEST(CatalogueFileFaults, FileWithoutReadPermissionIsReportedAndTheOperationsGoO
 // A line longer than the machine can hold ends its file, not the operation: the lines before it
 // count, the rest of that file is left, and the other files are read as ever.
 TEST(CatalogueFileFaults, LineTooLongToHoldEndsItsFileAfterTheLinesBeforeIt) {
-  for (Operation operation : kAllOperations) {
+  for (Operation operation : allOperations()) {
     TempWorkingDir dir;
     writeCatalogues();
     // Two lines without a bar, then one longer than a block of reading and the limit.

@@ -44,7 +44,7 @@ void writeLongCatalogue() {
 TEST(LargeInput, LineOf256MiBIsHandledInMemoryNearItsSize) {
   TempWorkingDir dir;
   ASSERT_NO_FATAL_FAILURE(writeLongCatalogue());
-  for (Operation operation : kAllOperations) {
+  for (Operation operation : allOperations()) {
     SCOPED_TRACE(operationName(operation));
     const ChildRun run =
         runInChild([&] { return describe(runOperation(operation, {"long.sorv"}, "x|tail")); });

@@ -45,19 +45,14 @@ void expectEachOperationWaitsForTheLease() {
 
     const Outcome outcome = runOperation(c.operation, {"a.sorv"}, "C:\\some");
     EXPECT_TRUE(holder.letGo()) << "the holder was told to let go";
-    switch (c.operation) {
-      case Operation::kSearch:
-        EXPECT_TRUE(outcome.messages.empty());
-        EXPECT_EQ(outcome.results, Lines(3, "disc|label|C:\\some\\path\\file.ext|123|date"));
-        break;
-      case Operation::kCdCat:
-        EXPECT_EQ(outcome.messages, std::vector{resultMessage("0")});
-        EXPECT_TRUE(readFile("import_cdcat.txt") == convertedCdCatLines(3));
-        break;
-      case Operation::kDisclib:
-        EXPECT_EQ(outcome.messages, std::vector{resultMessage("0")});
-        EXPECT_TRUE(readFile("import_disclib.txt") == convertedDisclibLines(3));
-        break;
+    if (c.operation == Operation::kSearch) {
+      EXPECT_TRUE(outcome.messages.empty());
+      EXPECT_EQ(outcome.results, Lines(3, "disc|label|C:\\some\\path\\file.ext|123|date"));
+    } else {
+      EXPECT_EQ(outcome.messages, std::vector{resultMessage("0")});
+      EXPECT_TRUE(
+          readFile(importFileName(c.operation)) ==
+          (c.operation == Operation::kCdCat ? convertedCdCatLines(3) : convertedDisclibLines(3)));
     }
     EXPECT_EQ(directoryEntries(), (Lines{"a.sorv", "import_cdcat.txt", "import_disclib.txt"}));
   }

@@ -10,15 +10,7 @@ namespace {
 // The import format of a conversion, as the program's table of formats has it; null for the
 // search.
 const ImportFormatEntry* importFormatOf(Operation operation) {
-  switch (operation) {
-    case Operation::kCdCat:
-      return findImportFormat("cdcat");
-    case Operation::kDisclib:
-      return findImportFormat("disclib");
-    case Operation::kSearch:
-      break;
-  }
-  return nullptr;
+  return findImportFormat(operation.option);
 }
 
 Outcome run(Operation operation, std::vector<std::string> names, const std::string& searchText,
@@ -42,6 +34,13 @@ Outcome run(Operation operation, std::vector<std::string> names, const std::stri
 }
 
 }  // namespace
+
+std::vector<Operation> allOperations() {
+  std::vector<Operation> operations;
+  for (const ImportFormatEntry& format : importFormats()) operations.push_back({format.optionName});
+  operations.push_back(Operation::kSearch);
+  return operations;
+}
 
 Outcome runOperation(Operation operation, std::vector<std::string> names,
                      const std::string& searchText, std::size_t maxLineBytes) {

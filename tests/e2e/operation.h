@@ -12,12 +12,25 @@
 
 namespace sorvelin::testing {
 
-// The three operations a user starts from the window, run on real files in the working
-// directory with fakes in place of the window.
-enum class Operation { kCdCat, kDisclib, kSearch };
+// An operation a user starts from the window, run on real files in the working directory with
+// fakes in place of the window: a conversion into a format of the program's table of import
+// formats, or the search.
+struct Operation {
+  std::string_view option;  // its command line option without the dashes: "cdcat", "search"
 
-inline constexpr Operation kAllOperations[] = {Operation::kCdCat, Operation::kDisclib,
-                                               Operation::kSearch};
+  static const Operation kCdCat;
+  static const Operation kDisclib;
+  static const Operation kSearch;
+
+  friend bool operator==(Operation, Operation) = default;
+};
+inline constexpr Operation Operation::kCdCat{"cdcat"};
+inline constexpr Operation Operation::kDisclib{"disclib"};
+inline constexpr Operation Operation::kSearch{"search"};
+
+// Every operation: a conversion for each row of the table of import formats, in its order, then
+// the search.
+std::vector<Operation> allOperations();
 
 // What an operation left for the user to see.
 struct Outcome {

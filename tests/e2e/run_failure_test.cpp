@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "import_formats.h"
 #include "operation.h"
 #ifdef SORVELIN_RUNS_THE_PROGRAM
 #include "program_run.h"
@@ -91,7 +92,7 @@ void expectNothingChanged() {
 }
 
 TEST(RunFailure, TooManyOpenFilesEndsEveryOperationWithOneError) {
-  for (const Operation operation : kAllOperations) {
+  for (const Operation operation : allOperations()) {
     SCOPED_TRACE(operationName(operation));
     TempWorkingDir dir;
     writeCatalogues();
@@ -113,7 +114,8 @@ TEST(RunFailure, TooManyOpenFilesEndsEveryOperationWithOneError) {
 // input, output and error): those and the import file leave no descriptor for a catalogue
 // file. (A search holds no other file, and the program cannot start with none spare.)
 TEST(RunFailure, ProgramWithNoDescriptorLeftFailsWithOneErrorAndStatus2) {
-  for (const char* option : {"--cdcat", "--disclib"}) {
+  for (const ImportFormatEntry& format : importFormats()) {
+    const std::string option = std::string("--").append(format.optionName);
     SCOPED_TRACE(option);
     TempWorkingDir dir;
     writeCatalogues();

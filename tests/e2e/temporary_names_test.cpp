@@ -18,6 +18,7 @@
 
 #include "fat_working_dir.h"
 #include "import_file.h"
+#include "import_formats.h"
 #include "import_samples.h"
 #include "program_run.h"
 #include "scratch_dir.h"
@@ -113,7 +114,8 @@ TEST(TemporaryNames, AConversionRemovesItsLeftoverAndKeepsEveryNameOfTheUsers) {
   EXPECT_EQ(searched.out, "") << "a search read a temporary";
   EXPECT_EQ(temporariesOf(kCdCat), cdcatLeftover);
 
-  for (const char* option : {"--cdcat", "--disclib"}) {
+  for (const ImportFormatEntry& format : importFormats()) {
+    const std::string option = std::string("--").append(format.optionName);
     const ProgramRun run = runConverter({option});
     EXPECT_EQ(run.status, 0) << option << ": " << run.err;
   }

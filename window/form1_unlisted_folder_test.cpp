@@ -86,4 +86,4 @@ void UnlistedFolderTest::showsAnErrorAndStartsNothing() {
 }
 
 QTEST_MAIN(UnlistedFolderTest)
-#include "unlisted_folder_test.moc"
+#include "form1_unlisted_folder_test.moc"

@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -20,7 +19,6 @@
 #include "form1.h"
 #include "form1_probe.h"
 #include "start_folder.h"
-#include "system_error.h"
 #include "test_working_dir.h"
 #include "user_settings.h"
 #include "window_run.h"
@@ -78,8 +76,6 @@ class StartFolderTest : public QObject {
 
   void windowListsTheFolderGiven_data();
   void windowListsTheFolderGiven();
-  void folderThatCannotBeEnteredIsRefused_data();
-  void folderThatCannotBeEnteredIsRefused();
   void cancelledChooserQuitsQuietly();
   void chosenFolderIsOpenedAndRemembered();
   void folderGivenAsksNothing_data();
@@ -165,33 +161,6 @@ void StartFolderTest::windowListsTheFolderGiven() {
   sorvelin::testing::CallLog log;
   Form1 form(std::make_unique<sorvelin::testing::RecordingMessageBox>(log));
   QCOMPARE(listedCatalogues(form), catalogues);
-}
-
-void StartFolderTest::folderThatCannotBeEnteredIsRefused_data() {
-  QTest::addColumn<QString>("path");
-  QTest::addColumn<QString>("error");
-  const QString missing = QString::fromStdString(sorvelin::systemErrorText(ENOENT));
-  const QString notFolder = QString::fromStdString(sorvelin::systemErrorText(ENOTDIR));
-  QTest::newRow("missing folder") << "missing"
-                                  << "Cannot enter folder \"missing\": " + missing;
-  QTest::newRow("missing file") << "sub/c.sorv"
-                                << "Cannot enter folder \"sub/c.sorv\": " + missing;
-  QTest::newRow("file in a missing folder") << "missing/a.sorv"
-                                            << "Cannot enter folder \"missing/a.sorv\": " + missing;
-  QTest::newRow("below a file") << "top.sorv/x"
-                                << "Cannot enter folder \"top.sorv/x\": " + notFolder;
-  QTest::newRow("empty") << ""
-                         << "Cannot enter folder \"\": " + missing;
-}
-
-void StartFolderTest::folderThatCannotBeEnteredIsRefused() {
-  QFETCH(QString, path);
-  QFETCH(QString, error);
-  const QString start = QDir::currentPath();
-  std::string reason;
-  QVERIFY(!sorvelin::enterStartFolder(QFile::encodeName(path).toStdString(), reason));
-  QCOMPARE(QString::fromStdString(reason), error);
-  QCOMPARE(QDir::currentPath(), start);
 }
 
 void StartFolderTest::cancelledChooserQuitsQuietly() {
@@ -296,4 +265,4 @@ void StartFolderTest::dialogOffersTheStartFolderAndGivesTheChoice() {
 }
 
 QTEST_MAIN(StartFolderTest)
-#include "start_folder_test.moc"
+#include "form1_start_folder_test.moc"

@@ -153,4 +153,4 @@ void CatalogueFilesTest::holdsMoreThan32767Files() {
 }
 
 QTEST_MAIN(CatalogueFilesTest)
-#include "catalogue_files_test.moc"
+#include "form1_catalogue_files_test.moc"
