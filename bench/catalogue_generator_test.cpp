@@ -7,7 +7,7 @@
 
 #include "catalogue_line.h"
 #include "cdcat_format.h"
-#include "line_chunk.h"
+#include "line_run.h"
 
 namespace sorvelin::bench {
 namespace {

@@ -47,7 +47,7 @@ std::vector<Way> ways() {
 // The sample cut into runs of lines as CatalogueReader cuts it; with `cached`, its first MiB
 // of runs repeated to the sample's size.
 std::vector<std::string_view> runs(bool cached) {
-  const std::vector<std::string_view> all = sampleChunks(CatalogueReader::kBlockSize);
+  const std::vector<std::string_view> all = sampleRuns(CatalogueReader::kBlockSize);
   if (!cached) return all;
   const std::size_t first = (1 << 20) / CatalogueReader::kBlockSize;
   std::vector<std::string_view> repeated;
@@ -56,11 +56,12 @@ std::vector<std::string_view> runs(bool cached) {
 }
 
 // Sets the bytes gone through and, unless `lines` is 0, the lines per second.
-void finish(benchmark::State& state, const std::vector<std::string_view>& chunks,
+void finish(benchmark::State& state, const std::vector<std::string_view>& lineRuns,
             std::uint64_t lines) {
   forceKernelTarget(0);
   std::int64_t bytes = 0;
-  for (const std::string_view chunk : chunks) bytes += static_cast<std::int64_t>(chunk.size());
+  for (const std::string_view lineRun : lineRuns)
+    bytes += static_cast<std::int64_t>(lineRun.size());
   state.SetBytesProcessed(state.iterations() * bytes);
   if (lines == 0) return;
   state.counters["lines/s"] =
@@ -68,39 +69,39 @@ void finish(benchmark::State& state, const std::vector<std::string_view>& chunks
 }
 
 void scanLines(benchmark::State& state, const Way& way, bool cached) {
-  const auto chunks = runs(cached);
+  const auto lineRuns = runs(cached);
   LineScanner scanner(way.path);
   forceKernelTarget(way.target);
   std::uint64_t lines = 0;
   for (auto _ : state) {
-    for (const std::string_view chunk : chunks) {
-      scanner.forEachLine(chunk, [&](const CatalogueLine& line) {
+    for (const std::string_view lineRun : lineRuns) {
+      scanner.forEachLine(lineRun, [&](const CatalogueLine& line) {
         benchmark::DoNotOptimize(line.pathEnd);
         ++lines;
         return true;
       });
     }
   }
-  finish(state, chunks, lines);
+  finish(state, lineRuns, lines);
 }
 
 // Builds the import lines of every run, as a conversion does, and drops them: with the
 // format's convertRun() (its kernel, on a SIMD way) or, with `lineByLine`, with the definition
 // it is held to, the lines taken from the scanner one by one.
-void convertChunks(benchmark::State& state, const Way& way, const ImportFormat& format, bool cached,
-                   bool lineByLine = false) {
-  const auto chunks = runs(cached);
+void convertRuns(benchmark::State& state, const Way& way, const ImportFormat& format, bool cached,
+                 bool lineByLine = false) {
+  const auto lineRuns = runs(cached);
   LineScanner scanner(way.path);
   forceKernelTarget(way.target);
   ConvertedRun run;
   std::uint64_t lines = 0;
   for (auto _ : state) {
-    for (const std::string_view chunk : chunks) {
+    for (const std::string_view lineRun : lineRuns) {
       run.clear();
       if (lineByLine) {
-        format.convertRunLineByLine(chunk, scanner, run);
+        format.convertRunLineByLine(lineRun, scanner, run);
       } else {
-        format.convertRun(chunk, scanner, run);
+        format.convertRun(lineRun, scanner, run);
       }
       lines += run.lines;
       run.forEachPiece([](std::string_view piece) {
@@ -109,19 +110,19 @@ void convertChunks(benchmark::State& state, const Way& way, const ImportFormat& 
       });
     }
   }
-  finish(state, chunks, lines);
+  finish(state, lineRuns, lines);
 }
 
 void search(benchmark::State& state, const Way& way, std::string_view text) {
-  const auto chunks = sampleChunks(CatalogueReader::kBlockSize);
+  const auto lineRuns = sampleRuns(CatalogueReader::kBlockSize);
   forceKernelTarget(way.target);
   ResultCounter results;
   for (auto _ : state) {
     results.clear();
-    for (const std::string_view chunk : chunks) appendMatchingLines(chunk, text, results);
+    for (const std::string_view lineRun : lineRuns) appendMatchingLines(lineRun, text, results);
     benchmark::DoNotOptimize(results.bytes());
   }
-  finish(state, chunks, 0);
+  finish(state, lineRuns, 0);
   state.counters["results"] = static_cast<double>(results.lines());
 }
 
@@ -138,14 +139,14 @@ const bool registered = [] {
       add("BM_ScanLines/" + way.name + from,
           [&way, cached](benchmark::State& s) { scanLines(s, way, cached); });
       add("BM_ConvertCdCat/" + way.name + from,
-          [&way, cached](benchmark::State& s) { convertChunks(s, way, cdcat, cached); });
+          [&way, cached](benchmark::State& s) { convertRuns(s, way, cdcat, cached); });
       add("BM_ConvertDisclib/" + way.name + from,
-          [&way, cached](benchmark::State& s) { convertChunks(s, way, disclib, cached); });
+          [&way, cached](benchmark::State& s) { convertRuns(s, way, disclib, cached); });
       if (way.path != ScanPath::kSimd) continue;
       add("BM_ConvertCdCatLineByLine/" + way.name + from,
-          [&way, cached](benchmark::State& s) { convertChunks(s, way, cdcat, cached, true); });
+          [&way, cached](benchmark::State& s) { convertRuns(s, way, cdcat, cached, true); });
       add("BM_ConvertDisclibLineByLine/" + way.name + from,
-          [&way, cached](benchmark::State& s) { convertChunks(s, way, disclib, cached, true); });
+          [&way, cached](benchmark::State& s) { convertRuns(s, way, disclib, cached, true); });
     }
     // The search has one path; its kernel runs on each target.
     if (way.path != ScanPath::kSimd) continue;

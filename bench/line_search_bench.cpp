@@ -26,7 +26,7 @@ enum class From { kMemory, kCache };
 // The sample cut into runs of about `blockSize`; from the cache, its first MiB of runs
 // repeated to the sample's size.
 std::vector<std::string_view> runs(From from, std::size_t blockSize) {
-  const std::vector<std::string_view> all = sampleChunks(blockSize);
+  const std::vector<std::string_view> all = sampleRuns(blockSize);
   if (from == From::kMemory) return all;
   const std::size_t first = std::max<std::size_t>((1 << 20) / blockSize, 1);
   std::vector<std::string_view> repeated;
@@ -36,14 +36,15 @@ std::vector<std::string_view> runs(From from, std::size_t blockSize) {
 
 void search(benchmark::State& state, std::string_view text, std::int64_t target, From from,
             std::size_t blockSize) {
-  const auto chunks = runs(from, blockSize);
+  const auto lineRuns = runs(from, blockSize);
   std::int64_t bytes = 0;
-  for (const std::string_view chunk : chunks) bytes += static_cast<std::int64_t>(chunk.size());
+  for (const std::string_view lineRun : lineRuns)
+    bytes += static_cast<std::int64_t>(lineRun.size());
   forceKernelTarget(target);
   ResultCounter results;
   for (auto _ : state) {
     results.clear();
-    for (const std::string_view chunk : chunks) appendMatchingLines(chunk, text, results);
+    for (const std::string_view lineRun : lineRuns) appendMatchingLines(lineRun, text, results);
     benchmark::DoNotOptimize(results.bytes());
   }
   forceKernelTarget(0);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "catalogue_reader.h"
-#include "line_chunk.h"
+#include "line_run.h"
 #include "sample_catalogue.h"
 #include "write_all.h"
 
@@ -34,16 +34,16 @@ void BM_CatalogueReader(benchmark::State& state) {
   if (sampleFile() < 0) return state.SkipWithError("cannot create the in-memory file");
   for (auto _ : state) {
     CatalogueReader reader = openSample(static_cast<std::size_t>(state.range(0)));
-    std::string_view chunk;
-    while (reader.nextChunk(chunk)) benchmark::DoNotOptimize(chunk.data());
+    std::string_view lineRun;
+    while (reader.nextRun(lineRun)) benchmark::DoNotOptimize(lineRun.data());
   }
   state.SetBytesProcessed(state.iterations() * sampleCatalogue().size());
 }
 
-// Cuts `chunk` into lines, as the walk does, and gives their number.
-std::uint64_t cutLines(std::string_view chunk) {
+// Cuts `run` into lines, as the walk does, and gives their number.
+std::uint64_t cutLines(std::string_view lineRun) {
   std::uint64_t lines = 0;
-  forEachLine(chunk, [&](std::string_view line) {
+  forEachLine(lineRun, [&](std::string_view line) {
     benchmark::DoNotOptimize(line.data());
     ++lines;
     return true;
@@ -52,11 +52,11 @@ std::uint64_t cutLines(std::string_view chunk) {
 }
 
 void BM_ForEachLine(benchmark::State& state) {
-  const auto chunks = sampleChunks(static_cast<std::size_t>(state.range(0)));
+  const auto lineRuns = sampleRuns(static_cast<std::size_t>(state.range(0)));
   std::uint64_t lines = 0;
   for (auto _ : state) {
-    for (const std::string_view chunk : chunks) {
-      lines += cutLines(chunk);
+    for (const std::string_view lineRun : lineRuns) {
+      lines += cutLines(lineRun);
     }
   }
   state.SetBytesProcessed(state.iterations() * sampleCatalogue().size());
@@ -69,9 +69,9 @@ void BM_LineSplitter(benchmark::State& state) {
   std::uint64_t lines = 0;
   for (auto _ : state) {
     CatalogueReader reader = openSample(static_cast<std::size_t>(state.range(0)));
-    std::string_view chunk;
-    while (reader.nextChunk(chunk)) {
-      lines += cutLines(chunk);
+    std::string_view lineRun;
+    while (reader.nextRun(lineRun)) {
+      lines += cutLines(lineRun);
     }
   }
   state.SetBytesProcessed(state.iterations() * sampleCatalogue().size());

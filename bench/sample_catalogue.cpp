@@ -1,7 +1,7 @@
 #include "sample_catalogue.h"
 
 #include "catalogue_generator.h"
-#include "line_chunk.h"
+#include "line_run.h"
 
 namespace sorvelin::bench {
 
@@ -24,9 +24,9 @@ const std::vector<std::string_view>& sampleLines() {
   return lines;
 }
 
-std::vector<std::string_view> sampleChunks(std::size_t size) {
+std::vector<std::string_view> sampleRuns(std::size_t size) {
   const std::string_view all = sampleCatalogue();
-  std::vector<std::string_view> chunks;
+  std::vector<std::string_view> lineRuns;
   std::size_t begin = 0;
   while (begin < all.size()) {
     std::size_t end = all.size();
@@ -34,10 +34,10 @@ std::vector<std::string_view> sampleChunks(std::size_t size) {
       // Every generated line ends in CR LF; cut after the last one that fits.
       end = all.rfind('\n', begin + size - 1) + 1;
     }
-    chunks.push_back(all.substr(begin, end - begin));
+    lineRuns.push_back(all.substr(begin, end - begin));
     begin = end;
   }
-  return chunks;
+  return lineRuns;
 }
 
 }  // namespace sorvelin::bench

@@ -13,6 +13,6 @@ const std::string& sampleCatalogue();
 const std::vector<std::string_view>& sampleLines();
 // It cut into runs of whole lines of at most `size` bytes each, as CatalogueReader hands
 // them out.
-std::vector<std::string_view> sampleChunks(std::size_t size);
+std::vector<std::string_view> sampleRuns(std::size_t size);
 
 }  // namespace sorvelin::bench

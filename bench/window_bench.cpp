@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   // The console's boxes, taken on the run's own thread: what is timed is the window's work, not
   // a trip to the window's thread for each of the many bar-check messages.
   Form1 form(std::make_unique<ConsoleMessageBox>(), CodePage::system(), nullptr, {},
-             RunBoxThread::kRun);
+             OperationBoxThread::kOperation);
   form.show();
   const Form1Probe controls(form);
   if (!controls.found()) {

@@ -167,14 +167,14 @@ bool CatalogueReader::keepOnlyWhatIsInTheFile() {
   return true;
 }
 
-bool CatalogueReader::handOut(std::size_t stop, std::string_view& chunk) {
-  chunk = std::string_view(buffer_.data() + begin_, stop - begin_);
-  linesHandedOut_ += countLineEnds(chunk.data(), chunk.data() + chunk.size());
+bool CatalogueReader::handOut(std::size_t stop, std::string_view& lineRun) {
+  lineRun = std::string_view(buffer_.data() + begin_, stop - begin_);
+  linesHandedOut_ += countLineEnds(lineRun.data(), lineRun.data() + lineRun.size());
   begin_ = stop;
   return true;
 }
 
-bool CatalogueReader::nextChunk(std::string_view& chunk) {
+bool CatalogueReader::nextRun(std::string_view& lineRun) {
   compact();
   while (!atEnd_) {
     // After compact() the bytes held are the start of one line, and every read lands where
@@ -215,21 +215,21 @@ bool CatalogueReader::nextChunk(std::string_view& chunk) {
     } else {
       pendingLf_ = true;
     }
-    return handOut(stop, chunk);
+    return handOut(stop, lineRun);
   }
   if (begin_ == end_) return false;
   ++linesHandedOut_;  // the file's last line, without a line end
-  return handOut(end_, chunk);
+  return handOut(end_, lineRun);
 }
 
-bool CatalogueReader::nextChunk(std::string_view& chunk, RunBuffer& held) {
+bool CatalogueReader::nextRun(std::string_view& lineRun, RunBuffer& held) {
   // Room for the start of the next line is made before anything is read, so that a run read
   // is always handed out. That start lies among the bytes of a single read.
   if (held.capacity() < 2 * blockSize_ + kPageSize) {
     held.reset();  // what it held is not needed: no copy on growing
     if (!held.resize(2 * blockSize_ + kPageSize)) return fail(ENOMEM);
   }
-  if (!nextChunk(chunk)) return false;
+  if (!nextRun(lineRun)) return false;
   const std::size_t rest = end_ - begin_;
   const std::size_t to = alignedPlace(held.data(), readOffset_ - rest);
   std::memcpy(held.data() + to, buffer_.data() + begin_, rest);

@@ -51,16 +51,16 @@ class CatalogueReader {
   // As above, and sets `opened` to the fstat() of the file opened.
   static UniqueFd open(const std::string& name, int& errnum, struct stat& opened);
 
-  // Sets `chunk` to the next run of whole lines, each followed by its line end, except that
+  // Sets `run` to the next run of whole lines, each followed by its line end, except that
   // the file's last line may have none. The run stays valid until the next call. Returns
   // false at the end of the file, after a read error, at a line longer than the limit, or
   // where a regular file turned out shorter than it was (then readError() is non-zero); the
   // lines before have all been handed out, a line the shortening cut is not.
-  bool nextChunk(std::string_view& chunk);
+  bool nextRun(std::string_view& lineRun);
   // As above, but the run is handed out in `held`, which then stays valid until `held` is
   // given to the reader again: the reader takes `held`'s memory (of any size, or none) to go
   // on in, and gives `held` its own block, which holds the run.
-  bool nextChunk(std::string_view& chunk, RunBuffer& held);
+  bool nextRun(std::string_view& lineRun, RunBuffer& held);
 
   // Reads about `bytes` (> 0) at a time from the next call on.
   void setBlockSize(std::size_t bytes) { blockSize_ = bytes; }
@@ -85,7 +85,7 @@ class CatalogueReader {
   void compact();
   bool reserveBlock();
   bool fail(int errnum);
-  bool handOut(std::size_t stop, std::string_view& chunk);
+  bool handOut(std::size_t stop, std::string_view& lineRun);
   bool keepOnlyWhatIsInTheFile();
 
   std::unique_ptr<ByteSource> source_;

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "line_chunk.h"
+#include "line_run.h"
 #include "memory_source.h"
 #include "temp_dir.h"
 
@@ -29,9 +29,9 @@ using testing::writeFile;
 // Every line `reader` hands out.
 std::vector<std::string> readAll(CatalogueReader& reader) {
   std::vector<std::string> lines;
-  std::string_view chunk;
-  while (reader.nextChunk(chunk)) {
-    forEachLine(chunk, [&](std::string_view line) {
+  std::string_view lineRun;
+  while (reader.nextRun(lineRun)) {
+    forEachLine(lineRun, [&](std::string_view line) {
       lines.emplace_back(line);
       return true;
     });
@@ -104,9 +104,9 @@ TEST(CatalogueReader, RunsHandedOutInHeldBuffersStayWhileTheReaderGoesOn) {
     CatalogueReader own(std::make_unique<MemorySource>(bytes), blockSize);
     std::vector<std::string> expected;
     std::vector<std::uint64_t> expectedPositions;
-    std::string_view chunk;
-    while (own.nextChunk(chunk)) {
-      expected.emplace_back(chunk);
+    std::string_view lineRun;
+    while (own.nextRun(lineRun)) {
+      expected.emplace_back(lineRun);
       expectedPositions.push_back(own.position());
     }
 
@@ -117,7 +117,7 @@ TEST(CatalogueReader, RunsHandedOutInHeldBuffersStayWhileTheReaderGoesOn) {
     std::vector<std::string> got;
     std::vector<std::uint64_t> positions;
     for (std::size_t n = 0;; ++n) {
-      if (!reader.nextChunk(runs[n % 3], held[n % 3])) break;
+      if (!reader.nextRun(runs[n % 3], held[n % 3])) break;
       got.emplace_back(runs[n % 3]);
       positions.push_back(reader.position());
       for (std::size_t back = 1; back <= std::min<std::size_t>(n, 2); ++back)
@@ -209,10 +209,10 @@ TEST(CatalogueReader, EveryReadLandsAtTheFileOffsetsPlaceInAPage) {
       CatalogueReader reader(std::move(source), c.blockSize);
       std::vector<std::string> lines;
       RunBuffer held[2];
-      std::string_view chunk;
+      std::string_view lineRun;
       for (std::size_t n = 0;
-           handedOver ? reader.nextChunk(chunk, held[n % 2]) : reader.nextChunk(chunk); ++n)
-        forEachLine(chunk, [&](std::string_view line) {
+           handedOver ? reader.nextRun(lineRun, held[n % 2]) : reader.nextRun(lineRun); ++n)
+        forEachLine(lineRun, [&](std::string_view line) {
           lines.emplace_back(line);
           return true;
         });
@@ -232,8 +232,8 @@ TEST(CatalogueReader, PositionIsJustPastTheRunHandedOut) {
   CatalogueReader reader(std::make_unique<MemorySource>("ab\r\ncde\r\nf"), 4);
   EXPECT_EQ(reader.sizeAtStart(), 10u);
   std::vector<std::uint64_t> positions;
-  std::string_view chunk;
-  while (reader.nextChunk(chunk)) positions.push_back(reader.position());
+  std::string_view lineRun;
+  while (reader.nextRun(lineRun)) positions.push_back(reader.position());
   EXPECT_EQ(positions, (std::vector<std::uint64_t>{4, 8, 10}));
 }
 
@@ -248,9 +248,9 @@ TEST(CatalogueReader, SourceShortenedWhileReadEndsAfterTheWholeLinesThatWereInIt
     auto source = std::make_unique<MemorySource>("aaaa\r\nbbbb\r\ncccc\r\ndddd\r\n");
     MemorySource& bytes = *source;
     CatalogueReader reader(std::move(source), 6);
-    std::string_view chunk;
-    ASSERT_TRUE(reader.nextChunk(chunk));
-    EXPECT_EQ(chunk, "aaaa\r\n");
+    std::string_view lineRun;
+    ASSERT_TRUE(reader.nextRun(lineRun));
+    EXPECT_EQ(lineRun, "aaaa\r\n");
     bytes.shortenTo(c.cut);
     std::vector<std::string> lines = readAll(reader);
     EXPECT_EQ(lines, std::vector<std::string>(c.cut / 6 > 1 ? c.cut / 6 - 1 : 0, "bbbb"));
@@ -401,13 +401,13 @@ TEST(CatalogueReader, FileShortenedWhileReadIsReportedNotFatal) {
   writeFile("c.sorv", lines);
   int errnum = 0;
   CatalogueReader reader(CatalogueReader::open("c.sorv", errnum), 4096);
-  std::string_view chunk;
-  ASSERT_TRUE(reader.nextChunk(chunk));
-  const std::string first(chunk);
+  std::string_view lineRun;
+  ASSERT_TRUE(reader.nextRun(lineRun));
+  const std::string first(lineRun);
   ASSERT_EQ(::truncate("c.sorv", 4096), 0);
   std::uint64_t bytes = first.size();
-  while (reader.nextChunk(chunk)) {
-    for (const char c : chunk) bytes += c != 0;  // touch every byte handed out
+  while (reader.nextRun(lineRun)) {
+    for (const char c : lineRun) bytes += c != 0;  // touch every byte handed out
   }
   EXPECT_EQ(reader.readError(), EIO);
   EXPECT_TRUE(lines.starts_with(first));
@@ -440,15 +440,15 @@ TEST(CatalogueReader, FileShortenedWhileReadHandsOutOnlyTheWholeLinesThatWereInI
     writeFile("c.sorv", bytes);
     int errnum = 0;
     CatalogueReader reader(CatalogueReader::open("c.sorv", errnum), blockSize);
-    std::string_view chunk;
-    ASSERT_TRUE(reader.nextChunk(chunk));
-    const std::size_t firstRun = chunk.size();
+    std::string_view lineRun;
+    ASSERT_TRUE(reader.nextRun(lineRun));
+    const std::size_t firstRun = lineRun.size();
     ASSERT_EQ(c.whileUsed, c.cut < firstRun);
     if (c.whileUsed) {
       ASSERT_EQ(::truncate("c.sorv", off_t(c.cut)), 0);
     }
     std::vector<std::string> lines;
-    forEachLine(chunk, [&](std::string_view text) {
+    forEachLine(lineRun, [&](std::string_view text) {
       lines.emplace_back(text);
       return true;
     });
@@ -471,10 +471,10 @@ TEST(CatalogueReader, ReadErrorIsReportedAndEndsTheFile) {
   writeFile("c.sorv", "a\r\nb");
   // A descriptor open for writing only cannot be read.
   CatalogueReader reader(UniqueFd(::open("c.sorv", O_WRONLY)));
-  std::string_view chunk;
-  EXPECT_FALSE(reader.nextChunk(chunk));
+  std::string_view lineRun;
+  EXPECT_FALSE(reader.nextRun(lineRun));
   EXPECT_EQ(reader.readError(), EBADF);
-  EXPECT_FALSE(reader.nextChunk(chunk));
+  EXPECT_FALSE(reader.nextRun(lineRun));
 }
 
 }  // namespace

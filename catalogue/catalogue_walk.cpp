@@ -40,24 +40,24 @@ std::uint64_t bytesToWalk(const CatalogueList& list, int startIndex, CatalogueOp
 
 }  // namespace
 
-WalkEnd readChunks(OpenedCatalogue& file, const ChunkStep& onChunk, const WalkOptions& options) {
+WalkEnd readRuns(OpenedCatalogue& file, const RunStep& onRun, const WalkOptions& options) {
   CatalogueReader& reader = file.reader;
-  ChunkOrigin origin{file.name};
-  std::string_view chunk;
-  while (reader.nextChunk(chunk)) {
+  RunOrigin origin{file.name};
+  std::string_view lineRun;
+  while (reader.nextRun(lineRun)) {
     origin.walkDone = file.walkBefore + reader.position();
-    if (!onChunk(chunk, origin)) return WalkEnd::kStopped;
+    if (!onRun(lineRun, origin)) return WalkEnd::kStopped;
     if (options.progress) options.progress->advance(origin.walkDone);
     if (stopRequested(options)) return WalkEnd::kCancelled;
   }
   return WalkEnd::kDone;
 }
 
-WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
-                            const ChunkStep& onChunk, const WalkOptions& options) {
+WalkEnd walkCatalogueRuns(CatalogueList& list, int startIndex, MessageBox& messages,
+                          const RunStep& onRun, const WalkOptions& options) {
   return walkCatalogueFiles(
       list, startIndex, messages,
-      [&](OpenedCatalogue& file) { return readChunks(file, onChunk, options); }, options);
+      [&](OpenedCatalogue& file) { return readRuns(file, onRun, options); }, options);
 }
 
 FileReadEnd readEndOf(const CatalogueReader& reader) {

@@ -16,12 +16,12 @@
 namespace sorvelin {
 
 // Where a run of lines comes from, and how far the walk has come with it.
-struct ChunkOrigin {
+struct RunOrigin {
   std::string_view fileName;   // bare name of the catalogue file, as the list gives it
   std::uint64_t walkDone = 0;  // bytes of every file of the walk read, up to the end of the run
 };
 
-using ChunkStep = std::function<bool(std::string_view chunk, const ChunkOrigin& origin)>;
+using RunStep = std::function<bool(std::string_view lineRun, const RunOrigin& origin)>;
 
 // How a walk ended.
 enum class WalkEnd {
@@ -94,9 +94,9 @@ inline bool stopRequested(const WalkOptions& options) {
 
 // Reads every catalogue file of `list`, from the entry after `startIndex` to the last, in list
 // order, reading the count anew on every pass. Each entry is selected, its file opened through
-// the options' opener and handed to `onChunk` as runs of whole lines (as
-// CatalogueReader::nextChunk gives them), and the file closed again before the next entry is
-// taken. `onChunk` returns false to end the walk at once. With a progress, the walk first
+// the options' opener and handed to `onRun` as runs of whole lines (as
+// CatalogueReader::nextRun gives them), and the file closed again before the next entry is
+// taken. `onRun` returns false to end the walk at once. With a progress, the walk first
 // measures the files still to come, then tells it each file it enters and how far it has read,
 // and ends as kCancelled, before the next run or file, once the progress is asked to stop.
 //
@@ -106,11 +106,11 @@ inline bool stopRequested(const WalkOptions& options) {
 // says nothing about the file (too many open files, in the process or the system, or no
 // memory), it is reported as an error instead and the walk ends there. A file that is the
 // options' output is not read, but reported as a warning, and the walk goes on.
-WalkEnd walkCatalogueChunks(CatalogueList& list, int startIndex, MessageBox& messages,
-                            const ChunkStep& onChunk, const WalkOptions& options = {});
+WalkEnd walkCatalogueRuns(CatalogueList& list, int startIndex, MessageBox& messages,
+                          const RunStep& onRun, const WalkOptions& options = {});
 
-// As walkCatalogueChunks(), but each file opened is handed whole to `onFile`, which reads it
-// through its reader, tells the progress how far it has come (ChunkOrigin::walkDone) and ends
+// As walkCatalogueRuns(), but each file opened is handed whole to `onFile`, which reads it
+// through its reader, tells the progress how far it has come (RunOrigin::walkDone) and ends
 // as kCancelled when it is asked to stop. The walk reports how the reading ended after
 // `onFile` returns kDone: as the file's readElsewhere tells, else as its reader does.
 // With `onEntries`, the walk asks it to take the entries from each one on before it takes that
@@ -131,7 +131,7 @@ WalkEnd reportReadEnd(MessageBox& messages, const std::string& name, const FileR
 // How the reading through `reader` ended.
 FileReadEnd readEndOf(const CatalogueReader& reader);
 
-// Hands the runs of `file` to `onChunk` as walkCatalogueChunks() does.
-WalkEnd readChunks(OpenedCatalogue& file, const ChunkStep& onChunk, const WalkOptions& options);
+// Hands the runs of `file` to `onRun` as walkCatalogueRuns() does.
+WalkEnd readRuns(OpenedCatalogue& file, const RunStep& onRun, const WalkOptions& options);
 
 }  // namespace sorvelin

@@ -36,8 +36,8 @@ TEST(CatalogueWalkNames, WarningsShowNamesAsTheBoxDoes) {
   BracketingMessageBox messages(log);
   WalkOptions options;
   options.maxLineBytes = 1000;
-  walkCatalogueChunks(
-      list, -1, messages, [](std::string_view, const ChunkOrigin&) { return true; }, options);
+  walkCatalogueRuns(
+      list, -1, messages, [](std::string_view, const RunOrigin&) { return true; }, options);
   EXPECT_EQ(
       messages.shown,
       (std::vector<Message>{

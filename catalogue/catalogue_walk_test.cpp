@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fakes.h"
-#include "line_chunk.h"
+#include "line_run.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -26,8 +26,8 @@ using testing::writeFile;
 // to end the walk.
 template <class OnLine>
 WalkEnd walkLines(CatalogueList& list, MessageBox& messages, OnLine&& onLine) {
-  return walkCatalogueChunks(list, -1, messages, [&](std::string_view chunk, const ChunkOrigin&) {
-    return forEachLine(chunk, onLine);
+  return walkCatalogueRuns(list, -1, messages, [&](std::string_view lineRun, const RunOrigin&) {
+    return forEachLine(lineRun, onLine);
   });
 }
 
@@ -136,11 +136,11 @@ TEST(CatalogueWalkOpener, ReadsThroughTheOpenerAndTellsHowFarItHasCome) {
   std::vector<std::string> runs;
   WalkOptions options;
   options.opener = &catalogues;
-  const WalkEnd end = walkCatalogueChunks(
+  const WalkEnd end = walkCatalogueRuns(
       list, -1, messages,
-      [&](std::string_view chunk, const ChunkOrigin& origin) {
+      [&](std::string_view lineRun, const RunOrigin& origin) {
         runs.push_back(std::string(origin.fileName) + " walk " + std::to_string(origin.walkDone) +
-                       ": " + std::string(chunk));
+                       ": " + std::string(lineRun));
         return true;
       },
       options);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cdcat_format.h"
-#include "conversion_run.h"
+#include "conversion.h"
 #include "fakes.h"
 #include "name_catalogue_list.h"
 #include "sanitizers.h"

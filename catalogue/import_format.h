@@ -44,7 +44,7 @@ class ImportFormat {
   }
 
   // Appends to `out` the import line of every line of `run` (whole lines, as
-  // CatalogueReader::nextChunk gives them), each followed by CR LF, as appendImportLine()
+  // CatalogueReader::nextRun gives them), each followed by CR LF, as appendImportLine()
   // builds them, and counts and lists the lines in `out` as ConvertedRun says. `scanner` finds
   // the lines' parts; each thread brings its own. With the format's stretchKernel() on the
   // SIMD path, else convertRunLineByLine().

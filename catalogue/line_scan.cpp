@@ -39,8 +39,8 @@ const std::uint64_t* LineScanner::mask(std::size_t index) const {
   return masks_.data() + index * maskWords_;
 }
 
-void LineScanner::start(std::string_view chunk) {
-  chunk_ = chunk;
+void LineScanner::start(std::string_view lineRun) {
+  lineRun_ = lineRun;
   lineBegin_ = 0;
   stretchBegin_ = 0;
   stretchEnd_ = 0;
@@ -49,7 +49,7 @@ void LineScanner::start(std::string_view chunk) {
 }
 
 bool LineScanner::nextOtherwise(CatalogueLine& line) {
-  if (lineBegin_ >= chunk_.size()) return false;
+  if (lineBegin_ >= lineRun_.size()) return false;
   if (path_ == ScanPath::kScalar) return nextParsed(line);
 
   if (lineBegin_ >= stretchEnd_) markStretch(lineBegin_);
@@ -70,12 +70,12 @@ bool LineScanner::nextOtherwise(CatalogueLine& line) {
         [](std::size_t end, const StretchLine& listed) { return end < listed.end; });
     nextLine_ = after - lines_.begin();
   }
-  line.text = chunk_.substr(lineBegin_, lineEnd - lineBegin_);
+  line.text = lineRun_.substr(lineBegin_, lineEnd - lineBegin_);
   lineBegin_ = afterLine(lineEnd);
   return true;
 }
 
-// The parts of the line whose bytes [from, to) of chunk_ lie in the stretch, searched for
+// The parts of the line whose bytes [from, to) of lineRun_ lie in the stretch, searched for
 // through the masks.
 void LineScanner::searchParts(std::size_t from, std::size_t to, CatalogueLine& line) {
   parts::PartPositions found;
@@ -85,11 +85,11 @@ void LineScanner::searchParts(std::size_t from, std::size_t to, CatalogueLine& l
 }
 
 bool LineScanner::nextParsed(CatalogueLine& line) {
-  const char* const begin = chunk_.data() + lineBegin_;
-  const char* const end = chunk_.data() + chunk_.size();
+  const char* const begin = lineRun_.data() + lineBegin_;
+  const char* const end = lineRun_.data() + lineRun_.size();
   const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', end - begin));
-  const std::size_t lineEnd = cr ? cr - chunk_.data() : chunk_.size();
-  parseCatalogueLine(chunk_.substr(lineBegin_, lineEnd - lineBegin_), line);
+  const std::size_t lineEnd = cr ? cr - lineRun_.data() : lineRun_.size();
+  parseCatalogueLine(lineRun_.substr(lineBegin_, lineEnd - lineBegin_), line);
   lineBegin_ = afterLine(lineEnd);
   return true;
 }
@@ -102,12 +102,12 @@ void LineScanner::markStretch(std::size_t begin) {
 
 void LineScanner::markOnly(std::size_t begin) {
   stretchBegin_ = begin;
-  stretchEnd_ = std::min(chunk_.size(), begin + stretchBytes_);
-  markStructure(chunk_.data() + begin, stretchEnd_ - begin, chunk_.size() - begin,
+  stretchEnd_ = std::min(lineRun_.size(), begin + stretchBytes_);
+  markStructure(lineRun_.data() + begin, stretchEnd_ - begin, lineRun_.size() - begin,
                 structureMasks());
   // The next stretch is on its way from memory while this one's lines are taken.
-  prefetch(chunk_.data() + stretchEnd_,
-           chunk_.data() + std::min(chunk_.size(), stretchEnd_ + stretchBytes_));
+  prefetch(lineRun_.data() + stretchEnd_,
+           lineRun_.data() + std::min(lineRun_.size(), stretchEnd_ + stretchBytes_));
   lineCount_ = 0;
   nextLine_ = 0;
 }
@@ -126,7 +126,7 @@ MarkedStretch LineScanner::markAt(std::size_t begin) {
     words[used] = 0;
     words[used + 1] = 0;
   }
-  return {chunk_.data() + begin, stretchEnd_ - begin, chunk_.data() + chunk_.size(),
+  return {lineRun_.data() + begin, stretchEnd_ - begin, lineRun_.data() + lineRun_.size(),
           structureMasks()};
 }
 
@@ -134,13 +134,13 @@ std::size_t LineScanner::lineAt(std::size_t begin, CatalogueLine& line) {
   lineBegin_ = begin;
   if (begin < stretchBegin_ || begin >= stretchEnd_) markStretch(begin);
   const std::size_t lineEnd = scanLongLine(line);
-  line.text = chunk_.substr(begin, lineEnd - begin);
+  line.text = lineRun_.substr(begin, lineEnd - begin);
   lineBegin_ = afterLine(lineEnd);
   return lineBegin_;
 }
 
 // A line whose CR lies beyond the stretch, or that has none: followed stretch by stretch, with
-// its parts in positions of chunk_ until it ends.
+// its parts in positions of lineRun_ until it ends.
 std::size_t LineScanner::scanLongLine(CatalogueLine& line) {
   parts::PartPositions found;
   std::size_t lineEnd = npos;
@@ -149,7 +149,7 @@ std::size_t LineScanner::scanLongLine(CatalogueLine& line) {
     const std::size_t bits = stretchEnd_ - stretchBegin_;
     const std::size_t cr = parts::firstSet(mask(kLineEnds), from - stretchBegin_, bits);
     parts::addParts<true>(structureMasks(), from - stretchBegin_, cr, stretchBegin_, found);
-    if (cr != bits || stretchEnd_ == chunk_.size()) lineEnd = stretchBegin_ + cr;
+    if (cr != bits || stretchEnd_ == lineRun_.size()) lineEnd = stretchBegin_ + cr;
   }
   setParts(found, lineBegin_, line);
   return lineEnd;

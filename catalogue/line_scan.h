@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalogue_line.h"
-#include "line_chunk.h"
+#include "line_run.h"
 #include "line_scan_kernels.h"
 
 namespace sorvelin {
@@ -26,7 +26,7 @@ struct MarkedStretch {
 // on the best Highway target of this machine, or parseCatalogueLine line by line.
 enum class ScanPath { kSimd, kScalar };
 
-// Cuts runs of whole lines, as CatalogueReader::nextChunk gives them, into lines with their
+// Cuts runs of whole lines, as CatalogueReader::nextRun gives them, into lines with their
 // parts found, the same parts on either path. Marks a run a stretch of `stretchBytes` at a
 // time, however long the run is, and keeps its memory from one run to the next.
 class LineScanner {
@@ -38,8 +38,8 @@ class LineScanner {
   // `stretchBytes` > 0; other sizes than the default are for tests.
   explicit LineScanner(ScanPath path = ScanPath::kSimd, std::size_t stretchBytes = kStretchBytes);
 
-  // Starts on `chunk`, which must stay valid while its lines are taken.
-  void start(std::string_view chunk);
+  // Starts on `run`, which must stay valid while its lines are taken.
+  void start(std::string_view lineRun);
   // Sets `line` to the next line of the run, without its line end, with the parts that
   // parseCatalogueLine finds in it; returns false after the last line.
   bool next(CatalogueLine& line) {
@@ -51,11 +51,11 @@ class LineScanner {
     return nextOtherwise(line);
   }
 
-  // Calls `onLine(const CatalogueLine&)` for every line of `chunk`, in order. `onLine` returns
+  // Calls `onLine(const CatalogueLine&)` for every line of `run`, in order. `onLine` returns
   // false to stop; forEachLine then returns false too.
   template <class OnLine>
-  bool forEachLine(std::string_view chunk, OnLine&& onLine) {
-    start(chunk);
+  bool forEachLine(std::string_view lineRun, OnLine&& onLine) {
+    start(lineRun);
     CatalogueLine line;
     while (next(line)) {
       if (!onLine(std::as_const(line))) return false;
@@ -82,7 +82,7 @@ class LineScanner {
     const auto part = [&](std::size_t at) {
       return at < length ? at - skipped : CatalogueLine::npos;
     };
-    line.text = chunk_.substr(lineBegin_, listed.end - listed.begin - skipped);
+    line.text = lineRun_.substr(lineBegin_, listed.end - listed.begin - skipped);
     line.firstBar = part(listed.firstBar);
     line.secondBar = part(listed.secondBar);
     line.driveMarker = part(listed.driveMarker);
@@ -93,9 +93,9 @@ class LineScanner {
   bool nextParsed(CatalogueLine& line);
   // Where the line after the one ending at `lineEnd` begins.
   std::size_t afterLine(std::size_t lineEnd) const {
-    if (lineEnd == chunk_.size()) return lineEnd;
-    const char* const begin = chunk_.data();
-    return afterLineEnd(begin + lineEnd, begin + chunk_.size()) - begin;
+    if (lineEnd == lineRun_.size()) return lineEnd;
+    const char* const begin = lineRun_.data();
+    return afterLineEnd(begin + lineEnd, begin + lineRun_.size()) - begin;
   }
   void markStretch(std::size_t begin);
   void markOnly(std::size_t begin);
@@ -107,9 +107,9 @@ class LineScanner {
   ScanPath path_;
   std::size_t stretchBytes_;
   std::size_t maskWords_;  // of each mask
-  std::string_view chunk_;
-  std::size_t lineBegin_ = 0;     // where the next line begins in chunk_
-  std::size_t stretchBegin_ = 0;  // the bytes of chunk_ that the masks stand for
+  std::string_view lineRun_;
+  std::size_t lineBegin_ = 0;     // where the next line begins in lineRun_
+  std::size_t stretchBegin_ = 0;  // the bytes of lineRun_ that the masks stand for
   std::size_t stretchEnd_ = 0;
   std::vector<std::uint64_t> masks_;  // line ends, bars and drive markers, one after the other
   std::vector<StretchLine> lines_;    // the lines that end within the stretch

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "line_chunk.h"
 #include "line_rules.h"
+#include "line_run.h"
 #include "line_scan_kernels.h"
 #include "repeated.h"
 
@@ -19,9 +19,9 @@ using testing::referenceLines;
 using testing::repeated;
 using namespace std::string_view_literals;
 
-std::vector<CatalogueLine> scannedLines(LineScanner& scanner, std::string_view chunk) {
+std::vector<CatalogueLine> scannedLines(LineScanner& scanner, std::string_view lineRun) {
   std::vector<CatalogueLine> lines;
-  scanner.forEachLine(chunk, [&](const CatalogueLine& line) {
+  scanner.forEachLine(lineRun, [&](const CatalogueLine& line) {
     lines.push_back(line);
     return true;
   });
@@ -40,20 +40,20 @@ class LineScanTest : public ::testing::Test {
  protected:
   void TearDown() override { forceKernelTarget(0); }
 
-  // Expects the scanner to find in `chunk` the lines and parts that the line rules and
+  // Expects the scanner to find in `run` the lines and parts that the line rules and
   // parseCatalogueLine find.
-  void expectLikeParsed(std::string_view chunk) {
-    const std::vector<CatalogueLine> expected = parsedLines(chunk);
-    ASSERT_EQ(texts(expected), referenceLines(chunk));
+  void expectLikeParsed(std::string_view lineRun) {
+    const std::vector<CatalogueLine> expected = parsedLines(lineRun);
+    ASSERT_EQ(texts(expected), referenceLines(lineRun));
     for (const std::int64_t target : targets_) {
       forceKernelTarget(target);
       SCOPED_TRACE(kernelTargetName());
       LineScanner scanner;
-      EXPECT_EQ(scannedLines(scanner, chunk), expected);
+      EXPECT_EQ(scannedLines(scanner, lineRun), expected);
     }
     forceKernelTarget(0);
     LineScanner scalar(ScanPath::kScalar);
-    EXPECT_EQ(scannedLines(scalar, chunk), expected) << "scalar path";
+    EXPECT_EQ(scannedLines(scalar, lineRun), expected) << "scalar path";
   }
 
   const std::vector<std::int64_t> targets_ = kernelTargets();
@@ -96,19 +96,19 @@ TEST_F(LineScanTest, CountsLineEndsAsCountingEachByteDoes) {
 // A line with every part, given the parts' indexes by hand, so that the comparison with
 // parseCatalogueLine rests on known values.
 TEST_F(LineScanTest, FindsThePartsOfALine) {
-  const std::string chunk = "d1|label|C:\\p\\f|12|x\r\nno bar C:\\x\r\nA:\\b|c|d";
+  const std::string lineRun = "d1|label|C:\\p\\f|12|x\r\nno bar C:\\x\r\nA:\\b|c|d";
   const std::vector<CatalogueLine> expected = {
       {"d1|label|C:\\p\\f|12|x", 2, 10, 8, 15},
       {"no bar C:\\x", CatalogueLine::npos, 8, CatalogueLine::npos, CatalogueLine::npos},
       {"A:\\b|c|d", 4, 1, 6, 4},
   };
-  ASSERT_EQ(parsedLines(chunk), expected);
-  expectLikeParsed(chunk);
+  ASSERT_EQ(parsedLines(lineRun), expected);
+  expectLikeParsed(lineRun);
 }
 
-struct ChunkCase {
+struct RunCase {
   const char* name;
-  std::string chunk;
+  std::string lineRun;
 };
 
 // Puts `piece` so that it begins at `at`, the bytes before it 'x'.
@@ -117,8 +117,8 @@ std::string placed(std::size_t at, std::string_view piece, std::string_view afte
 }
 
 TEST_F(LineScanTest, FindsWhatParseCatalogueLineFinds) {
-  const ChunkCase cases[] = {
-      {"empty chunk", ""},
+  const RunCase cases[] = {
+      {"empty run", ""},
       {"one byte", "|"},
       {"a lone CR", "\r"},
       {"CR LF only", "\r\n"},
@@ -126,8 +126,8 @@ TEST_F(LineScanTest, FindsWhatParseCatalogueLineFinds) {
       {"a lone LF is part of the line", "a|b\nc|C:\\d|e\r\n\nx|y:\\z|"},
       {"no line end after the last line", "a|b|C:\\p|q\r\nr|s|T:\\u|v"},
       {"a colon at the line's end, a backslash after its CR", "a|b:\r\\c|d"},
-      {"a colon at the chunk's end", "a|b|c:"},
-      {"a drive marker at the chunk's end", "a|b|c:\\"},
+      {"a colon at the run's end", "a|b|c:"},
+      {"a drive marker at the run's end", "a|b|c:\\"},
       {"several drive markers", "a:b|c:\\d:\\e|f:\\g|h"},
       {"a bar right after the drive marker's backslash", "a|b|C:\\|c|"},
       {"NUL and bytes from 0x80 on", std::string("\0|\x80\xff|\xfe:\\\x81|\0\r\n\x80"sv)},
@@ -146,7 +146,7 @@ TEST_F(LineScanTest, FindsWhatParseCatalogueLineFinds) {
       {"a CR ending a vector, its LF starting the next", placed(15, "|\r\nA|B|C:\\d|") +
                                                              placed(30, "|\r\nA|B|C:\\d|") +
                                                              placed(62, "|\r\nA|B|C:\\d|")},
-      {"a CR at the chunk's end", placed(63, "\r")},
+      {"a CR at the run's end", placed(63, "\r")},
       {"a line longer than a vector, its parts far apart",
        std::string("a").append(100, 'x') + "|" + std::string(70, 'y') + "|" + std::string(90, 'z') +
            "C:\\" + std::string(80, 'p') + "|q\r\nnext|line|D:\\x|"},
@@ -158,9 +158,9 @@ TEST_F(LineScanTest, FindsWhatParseCatalogueLineFinds) {
       {"a line with one bar, longer than 128 bytes",
        std::string(200, 'a') + "|C:\\" + std::string(200, 'p') + "\r\n"},
   };
-  for (const ChunkCase& c : cases) {
+  for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
-    expectLikeParsed(c.chunk);
+    expectLikeParsed(c.lineRun);
   }
 }
 
@@ -168,7 +168,7 @@ TEST_F(LineScanTest, FindsWhatParseCatalogueLineFinds) {
 // stretch into the next, wherever their parts fall.
 TEST_F(LineScanTest, FollowsLinesAcrossStretches) {
   const std::string field(40 * 1024, 'f');
-  const ChunkCase cases[] = {
+  const RunCase cases[] = {
       {"one line of 120 KiB", field + "|" + field + "|C:\\" + field + "|x"},
       {"parts in different stretches", field + "|" + field + "|" + field + "C:\\" + field + "|"},
       {"a CR LF across a stretch's end",
@@ -178,9 +178,9 @@ TEST_F(LineScanTest, FollowsLinesAcrossStretches) {
        std::string(LineScanner::kStretchBytes - 3, 'a') + "|b:\\c|d\r\n" +
            std::string(LineScanner::kStretchBytes - 1, 'a') + ":\\c|d|e\r\n"},
   };
-  for (const ChunkCase& c : cases) {
+  for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
-    expectLikeParsed(c.chunk);
+    expectLikeParsed(c.lineRun);
   }
   // Every offset of a CR LF, a drive marker and a bar against the stretch's end.
   for (std::size_t shift = 0; shift < 70; ++shift) {
@@ -190,7 +190,7 @@ TEST_F(LineScanTest, FollowsLinesAcrossStretches) {
   }
 }
 
-TEST_F(LineScanTest, KeepsNoLineFromTheChunkBefore) {
+TEST_F(LineScanTest, KeepsNoLineFromTheRunBefore) {
   for (const std::int64_t target : targets_) {
     forceKernelTarget(target);
     SCOPED_TRACE(kernelTargetName());

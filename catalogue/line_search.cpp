@@ -299,8 +299,9 @@ class SpanSearchJob : public RunJob {
       return;
     }
     CatalogueReader reader(std::move(source), options_.blockSize, options_.maxLineBytes);
-    for (std::string_view chunk; reader.nextChunk(chunk);) {
-      forEachMatchingLine(chunk, pattern_, [&](std::string_view line) { found.keep(line, false); });
+    for (std::string_view lineRun; reader.nextRun(lineRun);) {
+      forEachMatchingLine(lineRun, pattern_,
+                          [&](std::string_view line) { found.keep(line, false); });
     }
     file.read = readEndOf(reader);
   }
@@ -432,10 +433,10 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchPattern& pattern, ResultL
           if (RunPipeline* const runs = started(makeRun))
             return searchInParallel(file, *runs, pattern, results, options);
         }
-        return readChunks(
+        return readRuns(
             file,
-            [&](std::string_view chunk, const ChunkOrigin&) {
-              forEachMatchingLine(chunk, pattern,
+            [&](std::string_view lineRun, const RunOrigin&) {
+              forEachMatchingLine(lineRun, pattern,
                                   [&](std::string_view line) { results.append(line); });
               return true;
             },

@@ -7,7 +7,7 @@
 
 #include "catalogue_list.h"
 #include "catalogue_walk.h"
-#include "line_chunk.h"
+#include "line_run.h"
 #include "line_scan_kernels.h"
 #include "message_box.h"
 #include "result_list.h"
@@ -27,14 +27,14 @@ namespace sorvelin {
 WalkEnd runLineSearch(CatalogueList& list, const SearchPattern& pattern, ResultList& results,
                       MessageBox& messages, WalkOptions options = {});
 
-// Calls `onMatch(std::string_view line)`, once each and in order, with every line of `chunk`
+// Calls `onMatch(std::string_view line)`, once each and in order, with every line of `run`
 // (whole lines as CatalogueReader gives them) that holds `text`; an empty text is held by every
-// non-empty line. Returns the number of line ends (CRs) in `chunk`, counted as it searches.
+// non-empty line. Returns the number of line ends (CRs) in `run`, counted as it searches.
 template <class OnMatch>
-std::uint64_t forEachMatchingLine(std::string_view chunk, std::string_view text,
+std::uint64_t forEachMatchingLine(std::string_view lineRun, std::string_view text,
                                   OnMatch&& onMatch) {
-  const char* p = chunk.data();  // always the start of a line
-  const char* const end = p + chunk.size();
+  const char* p = lineRun.data();  // always the start of a line
+  const char* const end = p + lineRun.size();
   std::uint64_t lineEnds = 0;
   if (text.empty()) {
     while (p < end) {
@@ -81,16 +81,16 @@ std::uint64_t forEachMatchingLine(std::string_view chunk, std::string_view text,
 // As above, for the lines that hold `pattern`: its bytes as one run, compared exactly; no line
 // holds a pattern without bytes. This is where the pattern's options are read.
 template <class OnMatch>
-std::uint64_t forEachMatchingLine(std::string_view chunk, const SearchPattern& pattern,
+std::uint64_t forEachMatchingLine(std::string_view lineRun, const SearchPattern& pattern,
                                   OnMatch&& onMatch) {
-  if (!pattern.bytes) return countLineEnds(chunk.data(), chunk.data() + chunk.size());
-  return forEachMatchingLine(chunk, std::string_view(*pattern.bytes), onMatch);
+  if (!pattern.bytes) return countLineEnds(lineRun.data(), lineRun.data() + lineRun.size());
+  return forEachMatchingLine(lineRun, std::string_view(*pattern.bytes), onMatch);
 }
 
 // Appends to `results` what forEachMatchingLine() finds, and returns the line ends it counts.
-inline std::uint64_t appendMatchingLines(std::string_view chunk, std::string_view text,
+inline std::uint64_t appendMatchingLines(std::string_view lineRun, std::string_view text,
                                          ResultList& results) {
-  return forEachMatchingLine(chunk, text, [&](std::string_view line) { results.append(line); });
+  return forEachMatchingLine(lineRun, text, [&](std::string_view line) { results.append(line); });
 }
 
 }  // namespace sorvelin

@@ -12,8 +12,8 @@
 
 #include "catalogue_reader.h"
 #include "fakes.h"
-#include "line_chunk.h"
 #include "line_rules.h"
+#include "line_run.h"
 #include "line_scan_kernels.h"
 #include "temp_dir.h"
 
@@ -153,28 +153,28 @@ TEST_F(LineSearchTest, FileTheResultsGoToIsReportedAndNotSearched) {
 
 // The block search must agree with testing each line on its own.
 TEST(AppendMatchingLines, AgreesWithTheLinePredicate) {
-  const std::string chunk = "ab\r\n\nab\rab\n\r\r\nba\r\nb\r\nxab";
+  const std::string lineRun = "ab\r\n\nab\rab\n\r\r\nba\r\nb\r\nxab";
   CallLog log;
   for (const char* text : {"", "a", "b", "ab", "\n", "\na", "b\n", "\r", "ba\r", "xab", "abc"}) {
     SCOPED_TRACE(text);
     FakeResultList results(log);
-    appendMatchingLines(chunk, text, results);
-    EXPECT_EQ(results.lines, referenceMatches(chunk, text));
+    appendMatchingLines(lineRun, text, results);
+    EXPECT_EQ(results.lines, referenceMatches(lineRun, text));
   }
 }
 
 // The SIMD prefilter on every Highway target this machine runs: texts of one byte and of
-// more, texts longer than a vector, hits across vector ends, near the chunk's end, and on
+// more, texts longer than a vector, hits across vector ends, near the run's end, and on
 // the LF of a CR LF.
 TEST(AppendMatchingLines, AgreesWithTheLinePredicateOnEveryTarget) {
   const std::string longText = std::string(70, 'L') + "needle" + std::string(30, 'R');
-  std::string chunk;
+  std::string lineRun;
   for (std::size_t i = 0; i < 70; ++i) {
-    chunk += std::string(i, 'x') + "ab" + std::string(i % 5, 'y') + "\r\n";
-    chunk += std::string(i % 9, 'z') + "needle\nab\rba\r\n";
-    if (i % 10 == 0) chunk += std::string(i, '-') + longText + "\r\n";
+    lineRun += std::string(i, 'x') + "ab" + std::string(i % 5, 'y') + "\r\n";
+    lineRun += std::string(i % 9, 'z') + "needle\nab\rba\r\n";
+    if (i % 10 == 0) lineRun += std::string(i, '-') + longText + "\r\n";
   }
-  chunk += "L" + longText.substr(0, longText.size() - 1) + "\r\n" + longText;
+  lineRun += "L" + longText.substr(0, longText.size() - 1) + "\r\n" + longText;
   const std::string texts[] = {
       "",    "a",      "b",      "ab",     "ba",           "xab",  "\n", "\nab",
       "b\n", "needle", "needlf", longText, longText + "R", "e\rb", "\r", longText.substr(1)};
@@ -184,8 +184,8 @@ TEST(AppendMatchingLines, AgreesWithTheLinePredicateOnEveryTarget) {
     for (const std::string& text : texts) {
       SCOPED_TRACE(std::string(kernelTargetName()) + " " + text);
       FakeResultList results(log);
-      appendMatchingLines(chunk, text, results);
-      EXPECT_EQ(results.lines, referenceMatches(chunk, text));
+      appendMatchingLines(lineRun, text, results);
+      EXPECT_EQ(results.lines, referenceMatches(lineRun, text));
     }
   }
   forceKernelTarget(0);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cdcat_format.h"
-#include "conversion_run.h"
+#include "conversion.h"
 #include "disclib_format.h"
 #include "fakes.h"
 #include "file_size_limit.h"

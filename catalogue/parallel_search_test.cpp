@@ -335,10 +335,10 @@ TEST(ParallelSearch, TheSearchCountsTheLineEndsItPasses) {
     forceKernelTarget(target);
     SCOPED_TRACE(kernelTargetName());
     for (std::uint32_t seed = 0; seed < 20; ++seed) {
-      const std::string chunk = mixedCatalogue(seed, 100 + seed * 50, 600);
+      const std::string lineRun = mixedCatalogue(seed, 100 + seed * 50, 600);
       for (const std::string text : {"ab", "", "\r", "b", "zz", "abab|"}) {
-        const std::uint64_t counted = forEachMatchingLine(chunk, text, [](std::string_view) {});
-        EXPECT_EQ(counted, std::uint64_t(std::count(chunk.begin(), chunk.end(), '\r')))
+        const std::uint64_t counted = forEachMatchingLine(lineRun, text, [](std::string_view) {});
+        EXPECT_EQ(counted, std::uint64_t(std::count(lineRun.begin(), lineRun.end(), '\r')))
             << "seed " << seed << ", text " << text;
       }
     }

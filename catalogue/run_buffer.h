@@ -8,7 +8,7 @@ namespace sorvelin {
 
 // A block of memory that runs of catalogue lines are read into. Whoever holds it keeps the run
 // in it for as long as the run is needed: a reader hands its block over with a run and goes on
-// in another (CatalogueReader::nextChunk).
+// in another (CatalogueReader::nextRun).
 class RunBuffer {
  public:
   char* data() const { return data_.get(); }

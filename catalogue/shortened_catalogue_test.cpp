@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "catalogue_reader.h"
-#include "conversion_run.h"
+#include "conversion.h"
 #include "disclib_format.h"
 #include "fakes.h"
 #include "line_rules.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalogue_walk.h"
-#include "conversion_run.h"
+#include "conversion.h"
 #include "disclib_format.h"
 #include "fakes.h"
 #include "line_search.h"
@@ -59,9 +59,9 @@ TEST(WalkProgress, TellsTheTotalTheFileAndTheBytesDone) {
       {{"skipped.sorv", "not walked"}, {"a.sorv", "one\r\ntwo\r\n"}, {"b.sorv", "three"}});
   WalkProgress progress;
   std::vector<std::string> seen;
-  walkCatalogueChunks(
+  walkCatalogueRuns(
       list, 0, messages,
-      [&](std::string_view, const ChunkOrigin&) {
+      [&](std::string_view, const RunOrigin&) {
         seen.push_back(describe(progress.snapshot()));
         return true;
       },
@@ -79,9 +79,9 @@ TEST(WalkProgress, AStopEndsTheWalkBeforeTheNextRun) {
       {{"a.sorv", linesHolding("a", 3 * CatalogueReader::kBlockSize)}, {"b.sorv", "three"}});
   WalkProgress progress;
   int runs = 0;
-  const WalkEnd end = walkCatalogueChunks(
+  const WalkEnd end = walkCatalogueRuns(
       list, -1, messages,
-      [&](std::string_view, const ChunkOrigin&) {
+      [&](std::string_view, const RunOrigin&) {
         ++runs;
         progress.requestStop();
         return true;

@@ -21,8 +21,8 @@
 #include "disclib_format.h"
 #include "fakes.h"
 #include "fuzz_check.h"
-#include "line_chunk.h"
 #include "line_rules.h"
+#include "line_run.h"
 #include "line_scan.h"
 #include "line_scan_kernels.h"
 #include "line_search.h"
@@ -54,20 +54,20 @@ const Targets& targets() {
 }
 
 // The runs of lines CatalogueReader hands out for `bytes`, read `blockSize` bytes at a time.
-std::vector<std::string> readerChunks(std::string_view bytes, std::size_t blockSize) {
+std::vector<std::string> readerRuns(std::string_view bytes, std::size_t blockSize) {
   CatalogueReader reader(std::make_unique<MemorySource>(std::string(bytes)), blockSize);
-  std::vector<std::string> chunks;
-  std::string_view chunk;
-  while (reader.nextChunk(chunk)) chunks.emplace_back(chunk);
+  std::vector<std::string> lineRuns;
+  std::string_view lineRun;
+  while (reader.nextRun(lineRun)) lineRuns.emplace_back(lineRun);
   check(reader.readError() == 0, "no read error in memory");
-  return chunks;
+  return lineRuns;
 }
 
-std::vector<CatalogueLine> scannedLines(LineScanner& scanner, std::string_view chunk) {
+std::vector<CatalogueLine> scannedLines(LineScanner& scanner, std::string_view lineRun) {
   std::vector<CatalogueLine> lines;
-  scanner.forEachLine(chunk, [&](const CatalogueLine& line) {
-    check(line.text.data() >= chunk.data() &&
-              line.text.data() + line.text.size() <= chunk.data() + chunk.size(),
+  scanner.forEachLine(lineRun, [&](const CatalogueLine& line) {
+    check(line.text.data() >= lineRun.data() &&
+              line.text.data() + line.text.size() <= lineRun.data() + lineRun.size(),
           "a line lies within its run");
     lines.push_back(line);
     return true;
@@ -75,20 +75,20 @@ std::vector<CatalogueLine> scannedLines(LineScanner& scanner, std::string_view c
   return lines;
 }
 
-// What a conversion with `scanner` writes for `chunks`: the import lines, each followed by
+// What a conversion with `scanner` writes for `runs`: the import lines, each followed by
 // CR LF, and for each run its counts and the lines that fail the bar check. With the format's
 // convertRun(), its kernel on the SIMD path, or with `lineByLine` its definition.
-std::string converted(LineScanner& scanner, const std::vector<std::string>& chunks,
+std::string converted(LineScanner& scanner, const std::vector<std::string>& lineRuns,
                       const ImportFormat& format, bool lineByLine = false) {
   std::string bytes;
   std::string outcomes;
   ConvertedRun run;
-  for (const std::string& chunk : chunks) {
+  for (const std::string& lineRun : lineRuns) {
     run.clear();
     if (lineByLine) {
-      format.convertRunLineByLine(chunk, scanner, run);
+      format.convertRunLineByLine(lineRun, scanner, run);
     } else {
-      format.convertRun(chunk, scanner, run);
+      format.convertRun(lineRun, scanner, run);
     }
     outcomes += std::to_string(run.lines) + " " + std::to_string(run.unconverted) + ":";
     for (const std::uint64_t line : run.barCheckFailed) outcomes += " " + std::to_string(line);
@@ -110,55 +110,56 @@ struct Scanners {
   LineScanner scalar{ScanPath::kScalar};
 };
 
-void checkScan(const std::vector<std::string>& chunks, std::string_view bytes, Scanners& scanners) {
+void checkScan(const std::vector<std::string>& lineRuns, std::string_view bytes,
+               Scanners& scanners) {
   std::vector<std::string> texts;
-  for (const std::string& chunk : chunks) {
-    const std::vector<CatalogueLine> expected = parsedLines(chunk);
+  for (const std::string& lineRun : lineRuns) {
+    const std::vector<CatalogueLine> expected = parsedLines(lineRun);
     for (const CatalogueLine& line : expected) texts.emplace_back(line.text);
     for (std::size_t t = 0; t < targets().ids.size(); ++t) {
       forceKernelTarget(targets().ids[t]);
       check(targets().names[t] == kernelTargetName(), "the forced target runs");
-      check(scannedLines(scanners.simd(), chunk) == expected, "SIMD scan finds the parsed parts");
-      check(scannedLines(scanners.shortStretches, chunk) == expected,
+      check(scannedLines(scanners.simd(), lineRun) == expected, "SIMD scan finds the parsed parts");
+      check(scannedLines(scanners.shortStretches, lineRun) == expected,
             "SIMD scan over short stretches finds the parsed parts");
     }
     forceKernelTarget(0);
-    check(scannedLines(scanners.scalar, chunk) == expected, "scalar scan finds the parsed parts");
+    check(scannedLines(scanners.scalar, lineRun) == expected, "scalar scan finds the parsed parts");
   }
   check(texts == referenceLines(bytes), "the lines of all runs follow the line rules");
 }
 
 // Each format's kernel on every target, and the definition on the SIMD path, against the
 // definition on the scalar path.
-void checkConversion(const std::vector<std::string>& chunks, Scanners& scanners) {
+void checkConversion(const std::vector<std::string>& lineRuns, Scanners& scanners) {
   const CdCatFormat cdcat;
   const DisclibFormat disclib;
   for (const ImportFormat* format :
        {static_cast<const ImportFormat*>(&cdcat), static_cast<const ImportFormat*>(&disclib)}) {
-    const std::string expected = converted(scanners.scalar, chunks, *format, true);
-    check(converted(scanners.scalar, chunks, *format) == expected,
+    const std::string expected = converted(scanners.scalar, lineRuns, *format, true);
+    check(converted(scanners.scalar, lineRuns, *format) == expected,
           "the scalar path converts line by line");
     for (const std::int64_t target : targets().ids) {
       forceKernelTarget(target);
-      check(converted(scanners.simd(), chunks, *format) == expected,
+      check(converted(scanners.simd(), lineRuns, *format) == expected,
             "the kernel converts as the definition");
-      check(converted(scanners.shortStretches, chunks, *format) == expected,
+      check(converted(scanners.shortStretches, lineRuns, *format) == expected,
             "the kernel over short stretches converts as the definition");
     }
     forceKernelTarget(0);
-    check(converted(scanners.simd(), chunks, *format, true) == expected,
+    check(converted(scanners.simd(), lineRuns, *format, true) == expected,
           "the SIMD path converts line by line as the scalar one");
   }
 }
 
-void checkSearch(const std::vector<std::string>& chunks, std::string_view text) {
-  for (const std::string& chunk : chunks) {
-    const std::vector<std::string> expected = referenceMatches(chunk, text);
+void checkSearch(const std::vector<std::string>& lineRuns, std::string_view text) {
+  for (const std::string& lineRun : lineRuns) {
+    const std::vector<std::string> expected = referenceMatches(lineRun, text);
     for (const std::int64_t target : targets().ids) {
       forceKernelTarget(target);
       CallLog log;
       FakeResultList results(log);
-      appendMatchingLines(chunk, text, results);
+      appendMatchingLines(lineRun, text, results);
       check(results.lines == expected, "the prefiltered search finds the lines holding the text");
     }
     forceKernelTarget(0);
@@ -189,10 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(rest, textLength);
   const std::string_view bytes(rest + textLength, size - 3 - textLength);
 
-  const std::vector<std::string> chunks = readerChunks(bytes, blockSize);
+  const std::vector<std::string> lineRuns = readerRuns(bytes, blockSize);
   Scanners scanners(stretchBytes);
-  checkScan(chunks, bytes, scanners);
-  checkConversion(chunks, scanners);
-  checkSearch(chunks, text);
+  checkScan(lineRuns, bytes, scanners);
+  checkConversion(lineRuns, scanners);
+  checkSearch(lineRuns, text);
   return 0;
 }

@@ -13,8 +13,8 @@
 #include "catalogue_opener.h"
 #include "fakes.h"
 #include "fuzz_check.h"
-#include "line_chunk.h"
 #include "line_rules.h"
+#include "line_run.h"
 #include "line_scan_kernels.h"
 #include "line_search.h"
 
@@ -27,23 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t wanted = data[0] & 0x80 ? (data[0] & 0x7f) * 2 : data[0] % 8;
   const std::size_t textLength = std::min<std::size_t>(wanted, size - 1);
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, textLength);
-  const std::string_view chunk(reinterpret_cast<const char*>(data) + 1 + textLength,
-                               size - 1 - textLength);
+  const std::string_view lineRun(reinterpret_cast<const char*>(data) + 1 + textLength,
+                                 size - 1 - textLength);
 
   if (!text.empty()) {
-    const char* const hit = sorvelin::findText(chunk.data(), chunk.data() + chunk.size(), text);
-    const std::size_t expected = chunk.find(text);
-    check(hit ? static_cast<std::size_t>(hit - chunk.data()) == expected
+    const char* const hit =
+        sorvelin::findText(lineRun.data(), lineRun.data() + lineRun.size(), text);
+    const std::size_t expected = lineRun.find(text);
+    check(hit ? static_cast<std::size_t>(hit - lineRun.data()) == expected
               : expected == std::string_view::npos,
           "findText finds the first place the text starts");
   }
 
   std::vector<std::string> lines;
-  sorvelin::forEachLine(chunk, [&](std::string_view line) {
+  sorvelin::forEachLine(lineRun, [&](std::string_view line) {
     lines.emplace_back(line);
     return true;
   });
-  check(lines == referenceLines(chunk), "forEachLine follows the line rules");
+  check(lines == referenceLines(lineRun), "forEachLine follows the line rules");
 
   std::vector<std::string> expected;
   for (const std::string& line : lines) {
@@ -54,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   sorvelin::testing::CallLog log;
   sorvelin::testing::FakeResultList results(log);
-  const std::uint64_t lineEnds = sorvelin::appendMatchingLines(chunk, text, results);
-  check(lineEnds == std::uint64_t(std::count(chunk.begin(), chunk.end(), '\r')),
+  const std::uint64_t lineEnds = sorvelin::appendMatchingLines(lineRun, text, results);
+  check(lineEnds == std::uint64_t(std::count(lineRun.begin(), lineRun.end(), '\r')),
         "the block search counts every line end");
   check(results.lines == expected, "block search finds the lines the predicate holds for");
   for (const std::string& hit : results.lines) {
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Runs of 16 to 79 bytes, so that the cases' files are cut into many.
-  sorvelin::MemoryCatalogues files({{"a.sorv", std::string(chunk)}, {"b.sorv", "b\r\n"}});
+  sorvelin::MemoryCatalogues files({{"a.sorv", std::string(lineRun)}, {"b.sorv", "b\r\n"}});
   const auto search = [&](int workers) {
     sorvelin::testing::CallLog searchLog;
     sorvelin::testing::FakeCatalogueList list({"a.sorv", "b.sorv"}, searchLog);

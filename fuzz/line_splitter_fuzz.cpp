@@ -15,8 +15,8 @@
 #include "catalogue_reader.h"
 #include "file_source.h"
 #include "fuzz_check.h"
-#include "line_chunk.h"
 #include "line_rules.h"
+#include "line_run.h"
 #include "memory_source.h"
 #include "write_all.h"
 
@@ -27,19 +27,19 @@ std::vector<std::string> readerLines(std::unique_ptr<ByteSource> source, std::si
                                      std::size_t size) {
   CatalogueReader reader(std::move(source), blockSize);
   std::vector<std::string> lines;
-  std::string_view chunk;
+  std::string_view lineRun;
   bool lastEndedWithoutLineEnd = false;
-  while (reader.nextChunk(chunk)) {
+  while (reader.nextRun(lineRun)) {
     check(!lastEndedWithoutLineEnd, "only the last run may lack a line end");
-    check(!chunk.empty(), "a run holds at least one line");
-    lastEndedWithoutLineEnd = chunk.back() != '\r' && !chunk.ends_with("\r\n");
-    forEachLine(chunk, [&](std::string_view line) {
+    check(!lineRun.empty(), "a run holds at least one line");
+    lastEndedWithoutLineEnd = lineRun.back() != '\r' && !lineRun.ends_with("\r\n");
+    forEachLine(lineRun, [&](std::string_view line) {
       lines.emplace_back(line);
       return true;
     });
   }
   check(reader.readError() == 0, "no read error on a memory file");
-  check(!reader.nextChunk(chunk), "the end of the file stays the end");
+  check(!reader.nextRun(lineRun), "the end of the file stays the end");
   check(reader.linesHandedOut() == lines.size(), "every line handed out is counted");
   check(reader.position() == size, "the runs reach the end of the bytes");
   return lines;

@@ -15,7 +15,7 @@
 #include "system_error.h"
 #if SORVELIN_WITH_WINDOW
 #include "start_failure.h"
-#include "window_run.h"
+#include "window_start.h"
 #endif
 #ifdef SORVELIN_WINDOW_PROGRAM
 #include "command_line.h"

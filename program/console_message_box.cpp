@@ -32,7 +32,7 @@ void ConsoleMessageBox::information(std::string_view text, std::string_view) {
   reportBarCheckCount();
   // Standard error first, so that a terminal shows the messages before the result.
   flush();
-  // The result is a run's last word: no progress line comes after it.
+  // The result is an operation's last word: no progress line comes after it.
   endDrawing(gate_);
   passThrough(gate_, STDOUT_FILENO, [&] {
     output_.append(text);

@@ -8,7 +8,7 @@
 
 namespace sorvelin {
 
-// The message boxes of a run without a window. An information message (the result of a
+// The message boxes of an operation without a window. An information message (the result of a
 // conversion) goes to standard output as one line; every other message goes to standard
 // error as a diagnostic line, one about a catalogue line as "<file>:<line>: <text>". A file
 // name that holds control characters or bytes that are not UTF-8 is shell-quoted in them
@@ -16,10 +16,10 @@ namespace sorvelin {
 // escape sequence; other names are shown as they are. Each call returns at once, as if OK had
 // been pressed. The lines for standard error are gathered and
 // written in blocks, at the latest before the next information message and on destruction,
-// so that a run with many messages stays fast. Before an information message, when catalogue
+// so that an operation with many messages stays fast. Before an information message, when catalogue
 // lines failed the bar check since the last one, one more line says how many, so that the
 // count is still there when only the end of the messages is read. Every write passes through
-// `gate` when one is given, which must outlive the box; an information message, the run's
+// `gate` when one is given, which must outlive the box; an information message, the operation's
 // last word, first ends the gate's drawing.
 class ConsoleMessageBox : public MessageBox {
  public:

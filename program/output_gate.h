@@ -12,7 +12,7 @@ class OutputGate {
   // Runs `write`, which writes to the descriptor `fd`, with the terminal's line out of its way;
   // one write at a time.
   virtual void pass(int fd, const std::function<void()>& write) = 0;
-  // Nothing more is drawn, from now on: what passes after, such as a run's final result
+  // Nothing more is drawn, from now on: what passes after, such as an operation's final result
   // line, is the last the terminal shows.
   virtual void endDrawing() {}
 };

@@ -9,7 +9,7 @@
 
 #include "catalogue_code_page.h"
 #include "command_line.h"
-#include "console_run.h"
+#include "console_operation.h"
 #include "diagnostic.h"
 #include "exit_status.h"
 #include "quoted_name.h"

@@ -15,7 +15,7 @@
 
 namespace {
 
-// What the program asked the box for, by the one run at a time.
+// What the program asked the box for, by the one operation at a time.
 struct AskedBox {
   std::string programName;
   std::vector<std::string> qtArguments;

@@ -7,7 +7,7 @@ namespace sorvelin {
 void RemainingTime::add(std::chrono::milliseconds at, std::uint64_t done) {
   samples_.push_back({at, done});
   // The oldest kept is the last one at or before the window's start, so that the window is
-  // spanned whole once the run has lasted that long.
+  // spanned whole once the operation has lasted that long.
   while (samples_.size() > 2 && samples_[1].at <= at - kWindow) samples_.pop_front();
 }
 

@@ -7,17 +7,17 @@
 
 namespace sorvelin {
 
-// The time a run has left, from how many bytes it had done at moments of its course, as the
+// The time an operation has left, from how many bytes it had done at moments of its course, as the
 // rate of its recent past gives it; none until that rate is steady. Steady means: the samples
 // of the last kWindow span at least kSteadySpan, and the rate over all of them and over their
-// later half differ by at most a quarter (a run that has just sped up or slowed down, as when
-// the cache runs out, gives no estimate until the new rate has held).
+// later half differ by at most a quarter (an operation that has just sped up or slowed down, as
+// when the cache runs out, gives no estimate until the new rate has held).
 class RemainingTime {
  public:
   static constexpr std::chrono::milliseconds kWindow{8000};
   static constexpr std::chrono::milliseconds kSteadySpan{4000};
 
-  // `done` bytes at `at` into the run; `at` never goes back.
+  // `done` bytes at `at` into the operation; `at` never goes back.
   void add(std::chrono::milliseconds at, std::uint64_t done);
 
   // The time left to reach `total` bytes at the steady rate, rounded up to whole seconds;

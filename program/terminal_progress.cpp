@@ -289,7 +289,7 @@ void TerminalProgress::erase() {
 
 bool TerminalProgress::writeToTerminal(const std::string& bytes) {
   if (writeAll(fd_, bytes) == 0) return true;
-  // A terminal that has gone away takes nothing more; the run goes on without the line.
+  // A terminal that has gone away takes nothing more; the operation goes on without the line.
   broken_ = true;
   gLineShownOn.store(-1);
   return false;

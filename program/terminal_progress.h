@@ -15,7 +15,7 @@
 
 namespace sorvelin {
 
-// The progress line's text for `now`, `elapsed` into the run with `left` to go (when it is
+// The progress line's text for `now`, `elapsed` into the operation with `left` to go (when it is
 // known): the bytes done of all, the rate, the time elapsed and left, and the file being read,
 // e.g. "1.2 GiB of 2.0 GiB (61%)  850 MiB/s  0:12  0:08 left  disc12.sorv" (times as M:SS, or
 // H:MM:SS from an hour). It is cut to fewer than `columns` terminal columns, the file name first
@@ -26,13 +26,13 @@ std::string progressLineText(const WalkProgress::Snapshot& now, std::chrono::mil
 
 // When a progress line is drawn and redrawn, and the clock its times are read from.
 struct ProgressTimings {
-  std::chrono::milliseconds quietTime{1000};      // how long a run goes without the line
+  std::chrono::milliseconds quietTime{1000};      // how long an operation goes without the line
   std::chrono::milliseconds redrawInterval{200};  // how often the line is redrawn
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
-// A run's progress on a terminal: once the run has lasted the quiet time, one line on `fd`,
-// redrawn in place a few times a second by a thread of its own and erased by finish(). The
+// An operation's progress on a terminal: once the operation has lasted the quiet time, one line on
+// `fd`, redrawn in place a few times a second by a thread of its own and erased by finish(). The
 // line never wraps, whatever the terminal's width at each redraw. On a terminal that takes no
 // escape sequences (TERM unset or "dumb") the line is cleared by spaces written over it. Writes to
 // standard output and error pass through it (OutputGate), which erases the line before them and

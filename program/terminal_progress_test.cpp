@@ -218,7 +218,7 @@ void TerminalProgressTest::lineShowsBytesRateAndFileWithinTheWidth() {
       line);
 }
 
-// Samples of a run: the bytes done at each second from `from` to `to`, `start` at `from` and
+// Samples of an operation: the bytes done at each second from `from` to `to`, `start` at `from` and
 // `perSecond` more each second.
 struct Stretch {
   int from;

@@ -17,11 +17,11 @@
 #include "about_text.h"
 #include "app_icon.h"
 #include "app_settings.h"
-#include "background_run.h"
+#include "background_operation.h"
 #include "byte_list_model.h"
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
-#include "conversion_run.h"
+#include "conversion.h"
 #include "form_scale.h"
 #include "import_formats.h"
 #include "line_edit_search_text.h"
@@ -144,11 +144,11 @@ QString convertingTitle(const ImportFormatEntry& entry) {
   return QStringLiteral("Converting to ") + fromSetting(entry.name);
 }
 
-// A conversion into `entry`'s import format, as a run's work, whose Log box details the lines
-// it leaves unconverted or that fail the bar check, shown in the catalogues' code page `page`;
-// it takes `conversion`.
-BackgroundRun::Work conversionInto(const ImportFormatEntry& entry, const CodePage& page,
-                                   const ConversionOptions& conversion) {
+// A conversion into `entry`'s import format, as an operation's work, whose Log box details the
+// lines it leaves unconverted or that fail the bar check, shown in the catalogues' code page
+// `page`; it takes `conversion`.
+BackgroundOperation::Work conversionInto(const ImportFormatEntry& entry, const CodePage& page,
+                                         const ConversionOptions& conversion) {
   // Read here, on the window's thread, as the conversion starts.
   const std::string folder = QFile::encodeName(QDir::currentPath()).toStdString();
   return [&entry, page, conversion, command = listUnconvertedCommand(entry.optionName, folder)](
@@ -180,11 +180,11 @@ QListView* createList(QWidget* parent, const char* name, const char* accessibleN
 Form1::Form1() : Form1(nullptr) {}
 
 Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page,
-             std::shared_ptr<CatalogueOpener> opener, RunTimings timings, RunBoxThread runBoxThread,
-             ConversionOptions conversion)
+             std::shared_ptr<CatalogueOpener> opener, OperationTimings timings,
+             OperationBoxThread runBoxThread, ConversionOptions conversion)
     : messages_(std::move(messages)), conversion_(conversion) {
   if (!messages_) {
-    runBoxThread = RunBoxThread::kWindow;
+    runBoxThread = OperationBoxThread::kWindow;
     messages_ = std::make_unique<QtMessageBox>(this);
     runMessages_ = std::make_unique<QtMessageBox>(this, QtMessageBox::Modality::kWaiting);
   }
@@ -200,12 +200,12 @@ Form1::Form1(std::unique_ptr<MessageBox> messages, CodePage page,
   createControls(page);
   fillCatalogueList();
 
-  run_ = std::make_unique<BackgroundRun>(*this, *catalogueFiles_,
-                                         runMessages_ ? *runMessages_ : *messages_, *resultRows_,
-                                         std::move(opener), std::move(timings), runBoxThread);
-  connect(run_.get(), &BackgroundRun::runningChanged, this, &Form1::workingChanged);
-  // A button takes no input while a run works, rather than being disabled: a run that ends
-  // soon then looks as it always did, and the focus stays on the button that started it.
+  run_ = std::make_unique<BackgroundOperation>(
+      *this, *catalogueFiles_, runMessages_ ? *runMessages_ : *messages_, *resultRows_,
+      std::move(opener), std::move(timings), runBoxThread);
+  connect(run_.get(), &BackgroundOperation::runningChanged, this, &Form1::workingChanged);
+  // A button takes no input while an operation works, rather than being disabled: an operation that
+  // ends soon then looks as it always did, and the focus stays on the button that started it.
   for (QPushButton* button : {searchButton_, disclibButton_, cdcatButton_, aboutButton_})
     button->installEventFilter(this);
 

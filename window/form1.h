@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "background_run.h"
+#include "background_operation.h"
 #include "catalogue_opener.h"
 #include "code_page.h"
 #include "conversion_options.h"
@@ -23,7 +23,7 @@ class ViewCatalogueList;
 // List1, the catalogue files datei1 (filled once, from the working directory), and the
 // buttons Command2 (Disclib), Command3 (CdCat) and Command4 (About). Only the buttons start
 // anything (a click, or Space or Enter while one has the focus). The search and the
-// conversions run off the window's thread (see BackgroundRun), one at a time: while one is
+// conversions run off the window's thread (see BackgroundOperation), one at a time: while one is
 // working the four buttons take no input, and closing the window cancels it, also while one of
 // its boxes or its progress dialog is up. Ctrl+C in a list copies the current row whole. A
 // folder whose files cannot be listed is an error box at start, with Search and the conversions
@@ -35,15 +35,15 @@ class Form1 : public QWidget {
  public:
   // A window whose message boxes are modal boxes over it.
   Form1();
-  // A window whose message boxes all go to `messages` (boxes over it when null: those of a run
-  // leave it open to input and to its closing while the run waits), whose search text and
-  // results are in the catalogues' code page `page`, whose catalogue files are opened through
-  // `opener` (in the working directory when null), and whose runs keep `timings` and call
+  // A window whose message boxes all go to `messages` (boxes over it when null: those of an
+  // operation leave it open to input and to its closing while the operation waits), whose search
+  // text and results are in the catalogues' code page `page`, whose catalogue files are opened
+  // through `opener` (in the working directory when null), and whose runs keep `timings` and call
   // `messages` on the thread `runBoxThread` names (the window's, for boxes over it), and whose
   // conversions take `conversion`.
   explicit Form1(std::unique_ptr<MessageBox> messages, CodePage page = CodePage::system(),
-                 std::shared_ptr<CatalogueOpener> opener = nullptr, RunTimings timings = {},
-                 RunBoxThread runBoxThread = RunBoxThread::kWindow,
+                 std::shared_ptr<CatalogueOpener> opener = nullptr, OperationTimings timings = {},
+                 OperationBoxThread runBoxThread = OperationBoxThread::kWindow,
                  ConversionOptions conversion = {});
   ~Form1() override;
 
@@ -68,10 +68,11 @@ class Form1 : public QWidget {
   void fillCatalogueList();
 
   std::unique_ptr<MessageBox> messages_;
-  std::unique_ptr<MessageBox> runMessages_;  // the runs' own boxes, unless messages were given
-  QLineEdit* searchTextEdit_ = nullptr;      // Text1
-  QPushButton* searchButton_ = nullptr;      // Command1
-  QListView* resultsList_ = nullptr;         // List1
+  std::unique_ptr<MessageBox>
+      runMessages_;                      // the operations' own boxes, unless messages were given
+  QLineEdit* searchTextEdit_ = nullptr;  // Text1
+  QPushButton* searchButton_ = nullptr;  // Command1
+  QListView* resultsList_ = nullptr;     // List1
   QListView* catalogueFilesList_ = nullptr;  // datei1
   QPushButton* disclibButton_ = nullptr;     // Command2
   QPushButton* cdcatButton_ = nullptr;       // Command3
@@ -81,7 +82,7 @@ class Form1 : public QWidget {
   std::unique_ptr<ViewCatalogueList> catalogueFiles_;
   std::unique_ptr<LineEditSearchText> searchText_;
   // Last, so that it goes first: the run it holds reaches every part above.
-  std::unique_ptr<BackgroundRun> run_;
+  std::unique_ptr<BackgroundOperation> run_;
   ConversionOptions conversion_;
 };
 

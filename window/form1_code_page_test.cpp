@@ -14,7 +14,7 @@
 #include "form1.h"
 #include "form1_probe.h"
 #include "test_working_dir.h"
-#include "window_run.h"
+#include "window_start.h"
 
 using sorvelin::CodePage;
 using sorvelin::Form1;

@@ -21,7 +21,7 @@
 #include "start_folder.h"
 #include "test_working_dir.h"
 #include "user_settings.h"
-#include "window_run.h"
+#include "window_start.h"
 
 using sorvelin::CommandLine;
 using sorvelin::Form1;

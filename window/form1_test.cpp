@@ -16,7 +16,7 @@
 
 #include "about_text.h"
 #include "app_settings.h"
-#include "background_run.h"
+#include "background_operation.h"
 #include "fakes.h"
 #include "form1.h"
 #include "form1_probe.h"
@@ -107,12 +107,12 @@ void Form1Test::init() {
 
 void Form1Test::cleanup() { dir_.reset(); }
 
-// A window over the working directory that records its messages, shown and active; its runs
+// A window over the working directory that records its messages, shown and active; its operations
 // show no progress dialog, however slow the disk.
 std::unique_ptr<Form1> Form1Test::shownForm() {
   auto messages = std::make_unique<RecordingMessageBox>(log_);
   messages_ = messages.get();
-  sorvelin::RunTimings timings;
+  sorvelin::OperationTimings timings;
   timings.dialogDelay = std::chrono::hours(1);
   auto form = std::make_unique<Form1>(std::move(messages), sorvelin::CodePage::system(), nullptr,
                                       std::move(timings));

@@ -10,18 +10,18 @@
 
 namespace sorvelin {
 
-// The catalogue list as a background run sees it: the names `list` holds when the run starts
-// (it is filled once, so they stay its names), and the selection as the run sets it, shown in
-// `list` on the window's thread after every call the run made before. While one selection is
-// still to be shown, a later one takes its place, so that a walk over many small files does
-// not wait for the window to show each. A selection the user makes meanwhile steers the run no
-// more than one made before it.
+// The catalogue list as a background operation sees it: the names `list` holds when the operation
+// starts (it is filled once, so they stay its names), and the selection as the operation sets it,
+// shown in `list` on the window's thread after every call the operation made before. While one
+// selection is still to be shown, a later one takes its place, so that a walk over many small files
+// does not wait for the window to show each. A selection the user makes meanwhile steers the
+// operation no more than one made before it.
 class ForwardedCatalogueList : public CatalogueList {
  public:
   // On the window's thread; `list` outlives `calls`' window, or calls is abandoned first.
   ForwardedCatalogueList(CatalogueList& list, WindowCalls& calls);
 
-  // On the run's thread.
+  // On the operation's thread.
   int count() const override { return static_cast<int>(names_.size()); }
   void select(int index) override;
   int selectedIndex() const override { return selected_; }

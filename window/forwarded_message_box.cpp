@@ -4,7 +4,7 @@
 
 namespace sorvelin {
 
-// Each call takes copies of its texts: a box may still be up when an abandoned run goes on.
+// Each call takes copies of its texts: a box may still be up when an abandoned operation goes on.
 
 void ForwardedMessageBox::information(std::string_view text, std::string_view title) {
   calls_.call([&box = box_, text = std::string(text), title = std::string(title)] {

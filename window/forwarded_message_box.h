@@ -5,9 +5,9 @@
 
 namespace sorvelin {
 
-// The message boxes of a background run: each call shows its box through `box` on the window's
-// thread, after whatever the run passed on before, and returns once it is dismissed. Once the
-// calls are abandoned, boxes are no longer shown.
+// The message boxes of a background operation: each call shows its box through `box` on the
+// window's thread, after whatever the operation passed on before, and returns once it is dismissed.
+// Once the calls are abandoned, boxes are no longer shown.
 class ForwardedMessageBox : public MessageBox {
  public:
   // `box` outlives `calls`' window, or calls is abandoned first.

@@ -12,15 +12,15 @@
 
 namespace sorvelin {
 
-// The result list of a background run: rows are gathered on the run's thread and reach `rows`
-// on the window's thread in batches, in order; a batch goes before every call the run makes
-// after it (WindowCalls::setBeforeEachCall) and at flush(), and is shown then. Meanwhile the
+// The result list of a background operation: rows are gathered on the operation's thread and reach
+// `rows` on the window's thread in batches, in order; a batch goes before every call the operation
+// makes after it (WindowCalls::setBeforeEachCall) and at flush(), and is shown then. Meanwhile the
 // rows are shown every kShowInterval at most, and only once the rows held back are a good
 // share of those shown, because each showing lays out every row of the list anew.
 class ForwardedResultList : public ResultList {
  public:
   // Rows and bytes a batch holds at most, so that the window takes the rows in few steps
-  // and the run holds little back.
+  // and the operation holds little back.
   static constexpr std::size_t kBatchRows = ByteListModel::kBatchRows;
   static constexpr std::size_t kBatchBytes = 1024 * 1024;
   static constexpr int kShowInterval = 250;  // milliseconds
@@ -28,7 +28,7 @@ class ForwardedResultList : public ResultList {
   // On the window's thread; `rows` outlives `calls`' window, or calls is abandoned first.
   ForwardedResultList(ByteListModel& rows, WindowCalls& calls);
 
-  // On the run's thread.
+  // On the operation's thread.
   void clear() override;
   void append(std::string_view line) override;
   // Passes on the rows gathered so far, to be shown at once.

@@ -14,8 +14,8 @@
 
 #include "form1.h"
 #include "form1_probe.h"
+#include "operation_progress_dialog.h"
 #include "qt_translations.h"
-#include "run_progress_dialog.h"
 #include "test_working_dir.h"
 
 using sorvelin::installQtTranslations;
@@ -41,7 +41,7 @@ QtTexts qtTexts() {
   QDialogButtonBox buttons(QDialogButtonBox::Cancel);
   texts.boxCancel = buttons.button(QDialogButtonBox::Cancel)->text();
   QWidget parent;
-  sorvelin::RunProgressDialog progress(parent, QStringLiteral("Converting to CdCat"));
+  sorvelin::OperationProgressDialog progress(parent, QStringLiteral("Converting to CdCat"));
   for (QPushButton* button : progress.findChildren<QPushButton*>())
     texts.progressCancel = button->text();
   QFileDialog chooser;

@@ -7,8 +7,8 @@
 
 namespace sorvelin {
 
-// Calls from a background run to the window's thread, run there one by one in the order they
-// were made. The run waits for the ones it must (a message box, the selection) and may post
+// Calls from a background operation to the window's thread, run there one by one in the order they
+// were made. The operation waits for the ones it must (a message box, the selection) and may post
 // others (a batch of rows) ahead; once abandoned, no call reaches the window any more and no
 // run waits for one.
 class WindowCalls {
@@ -16,20 +16,20 @@ class WindowCalls {
   // Posts that may wait to run before post() waits for them to catch up.
   static constexpr int kMaxPending = 4;
 
-  // Calls that run through `window`, an object of the window's thread that outlives this, or
+  // Calls that operation through `window`, an object of the window's thread that outlives this, or
   // that abandon() is called for first.
   explicit WindowCalls(QObject& window);
   WindowCalls(const WindowCalls&) = delete;
   WindowCalls& operator=(const WindowCalls&) = delete;
 
-  // From the run's thread: `call` is to run on the window's thread after every call before it.
-  // Returns at once, unless kMaxPending posts are still to run: then once one of them has.
+  // From the operation's thread: `call` is to run on the window's thread after every call before
+  // it. Returns at once, unless kMaxPending posts are still to run: then once one of them has.
   void post(std::function<void()> call);
-  // From the run's thread: runs `call` on the window's thread after every call before it and
+  // From the operation's thread: runs `call` on the window's thread after every call before it and
   // returns once it has run. Returns false, at once, once abandoned; `call` then runs no more,
   // or, if it was running, is not waited for.
   bool call(std::function<void()> call);
-  // Has `hold` run on the run's thread first thing in every call(), so that what a caller
+  // Has `hold` run on the operation's thread first thing in every call(), so that what a caller
   // holds back to post later (rows, in batches) goes before it.
   void setBeforeEachCall(std::function<void()> hold) { beforeEachCall_ = std::move(hold); }
   // call() for a result: `fallback` when abandoned.
@@ -53,7 +53,7 @@ class WindowCalls {
 
   std::shared_ptr<Shared> shared_;
   std::function<void()> beforeEachCall_;
-  std::uint64_t madeCalls_ = 0;  // call()s made, on the run's thread
+  std::uint64_t madeCalls_ = 0;  // call()s made, on the operation's thread
 };
 
 }  // namespace sorvelin

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "conversion_run.h"
+#include "conversion.h"
 #include "disclib_format.h"
 #include "fakes.h"
 #include "temp_dir.h"

@@ -1,6 +1,6 @@
 #include "operation.h"
 
-#include "conversion_run.h"
+#include "conversion.h"
 #include "import_formats.h"
 #include "line_search.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalogue_line.h"
-#include "line_chunk.h"
+#include "line_run.h"
 
 // The line rules written as plainly as they are stated, as references for the real code.
 namespace sorvelin::testing {
@@ -57,10 +57,10 @@ inline std::vector<std::string> referenceMatches(std::string_view bytes, std::st
   return matches;
 }
 
-// The lines of `chunk` with their parts, as parseCatalogueLine finds them line by line.
-inline std::vector<CatalogueLine> parsedLines(std::string_view chunk) {
+// The lines of `run` with their parts, as parseCatalogueLine finds them line by line.
+inline std::vector<CatalogueLine> parsedLines(std::string_view lineRun) {
   std::vector<CatalogueLine> lines;
-  forEachLine(chunk, [&](std::string_view text) {
+  forEachLine(lineRun, [&](std::string_view text) {
     parseCatalogueLine(text, lines.emplace_back());
     return true;
   });

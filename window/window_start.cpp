@@ -1,4 +1,4 @@
-#include "window_run.h"
+#include "window_start.h"
 
 #include <QApplication>
 #include <QFile>

@@ -9,21 +9,21 @@ class QPushButton;
 
 namespace sorvelin {
 
-// How far a run over the catalogue files has come, in a dialog over `parent` titled after the
-// operation: the file being read, a bar with the share of all catalogue bytes done, and Cancel,
+// How far an operation over the catalogue files has come, in a dialog over `parent` titled after
+// the operation: the file being read, a bar with the share of all catalogue bytes done, and Cancel,
 // which emits canceled() (as do Escape in the dialog and closing it). It leaves the window open
 // to input and is shown without taking the keyboard from it; Cancel takes no keyboard focus
 // and is no default button, so that only a click on it or Escape in the dialog cancels, never a
-// Return or Space meant for another window. Once the run has passed its point of no return,
+// Return or Space meant for another window. Once the operation has passed its point of no return,
 // Cancel is off.
-class RunProgressDialog : public QProgressDialog {
+class OperationProgressDialog : public QProgressDialog {
   Q_OBJECT
 
  public:
   // Steps of the bar from nothing to every byte.
   static constexpr int kSteps = 1000;
 
-  RunProgressDialog(QWidget& parent, const QString& title);
+  OperationProgressDialog(QWidget& parent, const QString& title);
 
   // Shows `now`: its file, and its share of the bytes (a bar that only moves while the total
   // is unknown).

@@ -1,4 +1,4 @@
-#include "run_progress_dialog.h"
+#include "operation_progress_dialog.h"
 
 #include <QFontMetrics>
 #include <QProgressBar>
@@ -24,7 +24,7 @@ QString fileText(const QFontMetrics& metrics, const std::string& name) {
 
 }  // namespace
 
-RunProgressDialog::RunProgressDialog(QWidget& parent, const QString& title)
+OperationProgressDialog::OperationProgressDialog(QWidget& parent, const QString& title)
     : QProgressDialog(&parent),
       bar_(new QProgressBar(this)),
       // Qt's own text, in the user's language where Qt's translations are installed.
@@ -37,7 +37,7 @@ RunProgressDialog::RunProgressDialog(QWidget& parent, const QString& title)
   setWindowTitle(title);
   setWindowModality(Qt::NonModal);
   setAttribute(Qt::WA_ShowWithoutActivating);
-  // The run decides when it is shown and when it ends, not the values it is given.
+  // The operation decides when it is shown and when it ends, not the values it is given.
   setAutoReset(false);
   setAutoClose(false);
   bar_->setRange(0, kSteps);
@@ -46,11 +46,11 @@ RunProgressDialog::RunProgressDialog(QWidget& parent, const QString& title)
   setMinimumWidth(fontMetrics().averageCharWidth() * (kNameChars + 16));
 }
 
-void RunProgressDialog::reject() {
+void OperationProgressDialog::reject() {
   if (cancel_->isEnabled()) emit canceled();
 }
 
-void RunProgressDialog::showProgress(const WalkProgress::Snapshot& now) {
+void OperationProgressDialog::showProgress(const WalkProgress::Snapshot& now) {
   cancel_->setEnabled(!now.finishing);
   setLabelText(fileText(fontMetrics(), now.fileName));
   if (now.total == 0) {

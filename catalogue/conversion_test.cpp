@@ -1,4 +1,4 @@
-#include "conversion_run.h"
+#include "conversion.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -12,13 +12,13 @@ inline const char* afterLineEnd(const char* cr, const char* end) {
   return next < end && *next == '\n' ? next + 1 : next;
 }
 
-// Calls `onLine(std::string_view line)` for every line of `chunk`, a run of whole lines as
-// CatalogueReader::nextChunk gives it, without the line ends. `onLine` returns false to stop;
+// Calls `onLine(std::string_view line)` for every line of `run`, a run of whole lines as
+// CatalogueReader::nextRun gives it, without the line ends. `onLine` returns false to stop;
 // forEachLine then returns false too.
 template <class OnLine>
-bool forEachLine(std::string_view chunk, OnLine&& onLine) {
-  const char* p = chunk.data();
-  const char* const end = p + chunk.size();
+bool forEachLine(std::string_view lineRun, OnLine&& onLine) {
+  const char* p = lineRun.data();
+  const char* const end = p + lineRun.size();
   while (p < end) {
     const auto* cr = static_cast<const char*>(std::memchr(p, '\r', end - p));
     const char* lineEnd = cr ? cr : end;

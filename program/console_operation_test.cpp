@@ -11,7 +11,7 @@
 #include "cdcat_format.h"
 #include "code_page.h"
 #include "command_line.h"
-#include "console_run.h"
+#include "console_operation.h"
 #include "import_formats.h"
 
 namespace {
@@ -96,4 +96,4 @@ void ConsoleRunTest::outOfMemoryNamesTheOperationAndTheImportFile() {
 }
 
 QTEST_APPLESS_MAIN(ConsoleRunTest)
-#include "console_run_test.moc"
+#include "console_operation_test.moc"

@@ -15,24 +15,24 @@
 #include <string>
 #include <vector>
 
-#include "background_run.h"
+#include "background_operation.h"
 #include "fakes.h"
 #include "form1.h"
 #include "form1_probe.h"
 #include "held_catalogues.h"
+#include "operation_progress_dialog.h"
 #include "qt_message_box.h"
-#include "run_progress_dialog.h"
 #include "test_working_dir.h"
 #include "unnamed_files.h"
 
-using sorvelin::BackgroundRun;
+using sorvelin::BackgroundOperation;
 using sorvelin::CodePage;
 using sorvelin::ConversionOptions;
 using sorvelin::Form1;
+using sorvelin::OperationBoxThread;
+using sorvelin::OperationProgressDialog;
+using sorvelin::OperationTimings;
 using sorvelin::QtMessageBox;
-using sorvelin::RunBoxThread;
-using sorvelin::RunProgressDialog;
-using sorvelin::RunTimings;
 using sorvelin::TemporaryFile;
 using sorvelin::testing::CallLog;
 using sorvelin::testing::Form1Probe;
@@ -48,7 +48,7 @@ using sorvelin::testing::writeFile;
 
 namespace {
 
-// Long enough for a test that waits on a run, short of the test's own time limit.
+// Long enough for a test that waits on an operation, short of the test's own time limit.
 constexpr int kDeadlineMs = 60000;
 
 const std::string kA = "A1|one|C:\\a|1\r\nA2|two|C:\\b|2\r\n";
@@ -71,7 +71,7 @@ QString importFileOf(const QString& button) {
   return QString();
 }
 
-// Every button that starts a run, by name, for a table.
+// Every button that starts an operation, by name, for a table.
 void addRunButtons() {
   QTest::addColumn<QString>("button");
   QTest::newRow("Search") << "Command1";
@@ -95,15 +95,15 @@ class ShownDialogs : public QObject {
   int count_ = 0;
 };
 
-// Timings under which a run shows its progress dialog at its first look, or never.
-RunTimings dialogAtOnce() {
-  RunTimings timings;
+// Timings under which an operation shows its progress dialog at its first look, or never.
+OperationTimings dialogAtOnce() {
+  OperationTimings timings;
   timings.dialogDelay = std::chrono::milliseconds(0);
   timings.pollInterval = std::chrono::milliseconds(5);
   return timings;
 }
-RunTimings dialogNever() {
-  RunTimings timings;
+OperationTimings dialogNever() {
+  OperationTimings timings;
   timings.dialogDelay = std::chrono::hours(1);
   timings.pollInterval = std::chrono::milliseconds(5);
   return timings;
@@ -184,7 +184,7 @@ class Form1RunTest : public QObject {
   // A shown window over the held catalogues "a.sorv" (kA) and "b.sorv" (kB), whose messages
   // are recorded (real boxes when `realBoxes`), whose runs keep `timings`, and whose
   // conversions write the new import file as `temporary` says.
-  std::unique_ptr<Form1> shownForm(bool realBoxes = false, RunTimings timings = dialogNever(),
+  std::unique_ptr<Form1> shownForm(bool realBoxes = false, OperationTimings timings = dialogNever(),
                                    TemporaryFile temporary = TemporaryFile::kUnnamedWhereItCan);
   // The progress dialog of `form`, once it shows; null after the deadline.
   static QProgressDialog* shownDialog(Form1& form);
@@ -208,7 +208,7 @@ void Form1RunTest::init() {
 }
 
 void Form1RunTest::cleanup() {
-  // Never leave a run waiting for bytes past its test.
+  // Never leave an operation waiting for bytes past its test.
   held_->releaseAll();
   QTRY_COMPARE_WITH_TIMEOUT(held_->stillOpen(), 0, kDeadlineMs);
   held_.reset();
@@ -216,7 +216,7 @@ void Form1RunTest::cleanup() {
   form_ = nullptr;
 }
 
-std::unique_ptr<Form1> Form1RunTest::shownForm(bool realBoxes, RunTimings timings,
+std::unique_ptr<Form1> Form1RunTest::shownForm(bool realBoxes, OperationTimings timings,
                                                TemporaryFile temporary) {
   std::unique_ptr<DialogNotingBoxes> messages;
   if (!realBoxes) messages = std::make_unique<DialogNotingBoxes>(log_, form_);
@@ -224,7 +224,7 @@ std::unique_ptr<Form1> Form1RunTest::shownForm(bool realBoxes, RunTimings timing
   ConversionOptions conversion;
   conversion.temporary = temporary;
   auto form = std::make_unique<Form1>(std::move(messages), CodePage::system(), held_,
-                                      std::move(timings), RunBoxThread::kWindow, conversion);
+                                      std::move(timings), OperationBoxThread::kWindow, conversion);
   form_ = form.get();
   form->show();
   if (!QTest::qWaitForWindowActive(form.get())) qWarning("the window did not become active");
@@ -282,7 +282,7 @@ void Form1RunTest::longRunShowsFileAndShare() {
   QCOMPARE(dialog->windowTitle(), title);
   QCOMPARE(dialog->windowModality(), Qt::NonModal);
   QCOMPARE(dialog->parentWidget(), form.get());
-  // Brought up to date as the run goes on to the file it waits in.
+  // Brought up to date as the operation goes on to the file it waits in.
   QTRY_VERIFY_WITH_TIMEOUT(dialog->labelText().contains("\"b.sorv\""), kDeadlineMs);
   const int share = int((kA.size() + kB1.size()) * dialog->maximum() / (kA.size() + kB.size()));
   QTRY_COMPARE_WITH_TIMEOUT(dialog->value(), share, kDeadlineMs);
@@ -331,7 +331,7 @@ void Form1RunTest::cancelEndsTheRun() {
   const QByteArray earlier("earlier import\r\n");
   if (!importFile.isEmpty()) QVERIFY(writeFile(importFile.toStdString(), earlier.toStdString()));
   const QStringList before = folder();
-  // A temporary name shows whether the run leaves anything behind.
+  // A temporary name shows whether the operation leaves anything behind.
   held_->release(kA.size() + kB1.size());
   auto form = shownForm(false, dialogAtOnce(), TemporaryFile::kNamed);
   Form1Probe c(*form);
@@ -373,7 +373,7 @@ void Form1RunTest::cancelEndsTheRun() {
 void Form1RunTest::closingEndsARunBlockedInARead() {
   const QStringList before = folder();
   held_->release(kA.size());
-  RunTimings timings = dialogNever();
+  OperationTimings timings = dialogNever();
   timings.endWait = std::chrono::milliseconds(0);  // the read is not waited for
   auto form = shownForm(false, timings, TemporaryFile::kNamed);
   Form1Probe c(*form);
@@ -395,7 +395,7 @@ void Form1RunTest::closingEndsARunBlockedInARead() {
 }
 
 void Form1RunTest::closingEndsARunWithItsBoxUp() {
-  // B1 fails the Disclib bar check, so the run shows a box as it reads it.
+  // B1 fails the Disclib bar check, so the operation shows a box as it reads it.
   const std::string barCheck = "B1|one D:\\c|3\r\n";
   held_ = std::make_shared<HeldCatalogues>(
       std::map<std::string, std::string>{{"a.sorv", kA}, {"b.sorv", barCheck + kB2}});
@@ -430,7 +430,7 @@ void Form1RunTest::closingEndsARunWithItsBoxUp() {
 
   QVERIFY(!form->isVisible());
   QVERIFY(waitForRunEnd(*form));
-  QTest::qWait(50);  // a box the run still asked for would be up by now
+  QTest::qWait(50);  // a box the operation still asked for would be up by now
   QCOMPARE(boxes, QStringList({"Komischer Fehler"}));
   for (QMessageBox* box : form->findChildren<QMessageBox*>()) QVERIFY(!box->isVisible());
   QCOMPARE(folder(), before);
@@ -472,7 +472,7 @@ void Form1RunTest::inputMeanwhileStartsNothing() {
 
   held_->releaseAll();
   QVERIFY(waitForRunEnd(*form));
-  QTest::qWait(50);  // a click held back would have started its run by now
+  QTest::qWait(50);  // a click held back would have started its operation by now
   QVERIFY(!form->isWorking());
   QCOMPARE(held_->opened(), 2);
   QVERIFY(messages_->shown.empty());
@@ -481,7 +481,8 @@ void Form1RunTest::inputMeanwhileStartsNothing() {
 
 namespace {
 
-// Message boxes that note, for each, where it was shown and whether the run went on meanwhile.
+// Message boxes that note, for each, where it was shown and whether the operation went on
+// meanwhile.
 class WatchingBoxes : public sorvelin::MessageBox {
  public:
   struct Box {
@@ -513,7 +514,7 @@ class WatchingBoxes : public sorvelin::MessageBox {
   void note(std::string text, std::string fileName, std::uint64_t lineNumber) {
     const bool alone = up_++ == 0;
     const std::uint64_t given = held_.given();
-    QTest::qWait(30);  // a run that did not wait would read on meanwhile
+    QTest::qWait(30);  // an operation that did not wait would read on meanwhile
     boxes.push_back({std::move(text), std::move(fileName), lineNumber,
                      QThread::currentThread() == qApp->thread(),
                      datei1_ ? selectedRow(*datei1_) : -2, alone && held_.given() == given});
@@ -570,7 +571,7 @@ void Form1RunTest::barCheckBoxesComeInOrderWhileTheRunWaits() {
 
 namespace {
 
-// Boxes that may be taken on the run's thread, noting each with the thread it came on.
+// Boxes that may be taken on the operation's thread, noting each with the thread it came on.
 class RunThreadBoxes : public sorvelin::MessageBox {
  public:
   void information(std::string_view text, std::string_view) override { note(text, 0); }
@@ -593,7 +594,8 @@ class RunThreadBoxes : public sorvelin::MessageBox {
 
 }  // namespace
 
-// Boxes the window is told to call on the run's own thread come there, in the order of the run.
+// Boxes the window is told to call on the operation's own thread come there, in the order of the
+// operation.
 void Form1RunTest::runThreadBoxesComeInOrderOnTheRunsThread() {
   const std::string a = "A1|ok|C:\\a|1\r\nA2|bad C:\\b|2\r\n";
   held_ = std::make_shared<HeldCatalogues>(
@@ -601,7 +603,8 @@ void Form1RunTest::runThreadBoxesComeInOrderOnTheRunsThread() {
   held_->releaseAll();
   auto boxes = std::make_unique<RunThreadBoxes>();
   RunThreadBoxes& noted = *boxes;
-  Form1 form(std::move(boxes), CodePage::system(), held_, {}, sorvelin::RunBoxThread::kRun);
+  Form1 form(std::move(boxes), CodePage::system(), held_, {},
+             sorvelin::OperationBoxThread::kOperation);
   form.show();
   Form1Probe c(form);
   QVERIFY(c.found());
@@ -632,7 +635,7 @@ class RowCountingBoxes : public RecordingMessageBox {
 }  // namespace
 
 // However the rows are held back while a search runs, a box shows after the rows found before
-// it, and the end of the run shows them all.
+// it, and the end of the operation shows them all.
 void Form1RunTest::rowsFoundShowBeforeABoxAndAtTheEnd() {
   held_ = std::make_shared<HeldCatalogues>(std::map<std::string, std::string>{{"a.sorv", kA}});
   held_->releaseAll();
@@ -656,15 +659,15 @@ void Form1RunTest::rowsFoundShowBeforeABoxAndAtTheEnd() {
 
 namespace {
 
-// A clock for a run's timings that moves only when told, and counts the times it is read.
+// A clock for an operation's timings that moves only when told, and counts the times it is read.
 struct TestClock {
   std::atomic<std::int64_t> at{0};  // nanoseconds
   std::atomic<int> reads{0};
 
   void advance(std::chrono::nanoseconds by) { at += by.count(); }
-  RunTimings::Clock::time_point now() {
+  OperationTimings::Clock::time_point now() {
     ++reads;
-    return RunTimings::Clock::time_point(std::chrono::nanoseconds(at.load()));
+    return OperationTimings::Clock::time_point(std::chrono::nanoseconds(at.load()));
   }
 };
 
@@ -683,15 +686,15 @@ class SlowBoxes : public RecordingMessageBox {
 
 }  // namespace
 
-// Only the run's own work counts towards the dialog's delay: a box that stays up longer than
-// the delay brings no dialog, the run's own work as long does.
+// Only the operation's own work counts towards the dialog's delay: a box that stays up longer than
+// the delay brings no dialog, the operation's own work as long does.
 void Form1RunTest::boxTimeCountsNothingTowardsTheDialog() {
   const std::string barCheck = "A1|one C:\\a|1\r\n";  // fails the Disclib bar check
   held_ = std::make_shared<HeldCatalogues>(
       std::map<std::string, std::string>{{"a.sorv", barCheck}, {"b.sorv", kB}});
   held_->release(barCheck.size() + kB1.size());
   auto clock = std::make_shared<TestClock>();
-  RunTimings timings = dialogNever();
+  OperationTimings timings = dialogNever();
   timings.now = [clock] { return clock->now(); };
   auto boxes = std::make_unique<SlowBoxes>(log_, *clock);
   SlowBoxes& shown = *boxes;
@@ -705,12 +708,12 @@ void Form1RunTest::boxTimeCountsNothingTowardsTheDialog() {
   QTRY_VERIFY_WITH_TIMEOUT(held_->waiting() && held_->given() == barCheck.size() + kB1.size(),
                            kDeadlineMs);
   QCOMPARE(shown.shown.size(), std::size_t(1));  // the box, two hours up
-  // The run waits on its read; the delay is looked at a few times meanwhile.
+  // The operation waits on its read; the delay is looked at a few times meanwhile.
   const int reads = clock->reads;
   QTRY_VERIFY_WITH_TIMEOUT(clock->reads >= reads + 3 || dialogs.count() > 0, kDeadlineMs);
   QCOMPARE(dialogs.count(), 0);
 
-  // An hour of the run's own work, and the dialog comes.
+  // An hour of the operation's own work, and the dialog comes.
   clock->advance(std::chrono::hours(1));
   QTRY_COMPARE_WITH_TIMEOUT(dialogs.count(), 1, kDeadlineMs);
   held_->releaseAll();
@@ -786,7 +789,7 @@ void Form1RunTest::cancelAfterTheNewFileTookItsNameChangesNothing() {
   QVERIFY(cancel);
   QVERIFY(cancel->isEnabled());
 
-  // The window takes no event until the new file has its name, so that the result the run
+  // The window takes no event until the new file has its name, so that the result the operation
   // then asks for waits behind the Cancel.
   held_->release(lastLine);
   const QDeadlineTimer deadline(kDeadlineMs);
@@ -802,8 +805,8 @@ void Form1RunTest::cancelAfterTheNewFileTookItsNameChangesNothing() {
 }
 
 // Each box about a line that failed the bar check offers, unticked, to show no more of them in
-// the run; ticked, the run goes on to its result without them, every line written. The next
-// run offers them again.
+// the operation; ticked, the operation goes on to its result without them, every line written. The
+// next run offers them again.
 void Form1RunTest::lineBoxesOfferNoMoreForTheRun() {
   const std::string a = "A1|bad C:\\a|1\r\nA2|bad C:\\b|2\r\nA3|ok|C:\\c|3\r\n";
   const std::string b = "B1|bad D:\\d|4\r\n";
@@ -861,7 +864,7 @@ void Form1RunTest::lineBoxesOfferNoMoreForTheRun() {
   QCOMPARE(blocked.count(), 0);
 }
 
-// A Cancel clicked while a box of the run is up ends the run, and the box goes with it.
+// A Cancel clicked while a box of the operation is up ends the operation, and the box goes with it.
 void Form1RunTest::cancelWithABoxUpEndsTheRunAndTheBox() {
   const std::string barCheck = "B1|one D:\\c|3\r\n";  // fails the Disclib bar check
   held_ = std::make_shared<HeldCatalogues>(
@@ -902,4 +905,4 @@ void Form1RunTest::cancelWithABoxUpEndsTheRunAndTheBox() {
 }
 
 QTEST_MAIN(Form1RunTest)
-#include "form1_run_test.moc"
+#include "form1_operation_test.moc"

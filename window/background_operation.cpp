@@ -1,4 +1,4 @@
-#include "background_run.h"
+#include "background_operation.h"
 
 #include <QDeadlineTimer>
 #include <QMessageBox>
@@ -12,8 +12,8 @@
 #include "forwarded_catalogue_list.h"
 #include "forwarded_message_box.h"
 #include "forwarded_result_list.h"
+#include "operation_progress_dialog.h"
 #include "qt_message_box.h"
-#include "run_progress_dialog.h"
 #include "system_error.h"
 #include "walk_progress.h"
 #include "window_calls.h"
@@ -21,8 +21,8 @@
 namespace sorvelin {
 namespace {
 
-// What a run's boxes share across its two threads: whether the run was asked to stop, and
-// whether the user asked for no more boxes about catalogue lines.
+// What an operation's boxes share across its two threads: whether the operation was asked to stop,
+// and whether the user asked for no more boxes about catalogue lines.
 struct BoxState {
   explicit BoxState(const WalkProgress& runProgress) : progress(runProgress) {}
 
@@ -33,8 +33,9 @@ struct BoxState {
   std::atomic<bool> noMoreLineBoxes{false};
 };
 
-// A run's message boxes, passed on to `boxes` only until it is asked to stop (a cancelled run
-// reports nothing), and those about a catalogue line only until the user asks for no more.
+// An operation's message boxes, passed on to `boxes` only until it is asked to stop (a cancelled
+// operation reports nothing), and those about a catalogue line only until the user asks for no
+// more.
 class BoxesUntilStopped : public MessageBox {
  public:
   BoxesUntilStopped(MessageBox& boxes, const BoxState& state) : boxes_(boxes), state_(state) {}
@@ -70,13 +71,13 @@ class BoxesUntilStopped : public MessageBox {
 
 }  // namespace
 
-// A run's boxes on the window's thread, as BoxesUntilStopped passes them on (the run may have
-// been cancelled while a call waited to be taken): each is shown through the window's boxes
-// with the run's working time held while it is up, and the progress dialog goes before one
-// that ends the run.
-class BackgroundRun::WindowBoxes : public MessageBox {
+// An operation's boxes on the window's thread, as BoxesUntilStopped passes them on (the operation
+// may have been cancelled while a call waited to be taken): each is shown through the window's
+// boxes with the operation's working time held while it is up, and the progress dialog goes before
+// one that ends the operation.
+class BackgroundOperation::WindowBoxes : public MessageBox {
  public:
-  WindowBoxes(BackgroundRun& owner, BoxState& state) : owner_(&owner), state_(state) {}
+  WindowBoxes(BackgroundOperation& owner, BoxState& state) : owner_(&owner), state_(state) {}
 
   void information(std::string_view text, std::string_view title) override {
     if (state_.stopped() || !owner_) return;
@@ -126,31 +127,31 @@ class BackgroundRun::WindowBoxes : public MessageBox {
     if (owner_) owner_->boxDismissed();
   }
 
-  QPointer<BackgroundRun> owner_;
+  QPointer<BackgroundOperation> owner_;
   BoxState& state_;
 };
 
-// What a run and the window share; the parts of the window in it are reached only through
+// What an operation and the window share; the parts of the window in it are reached only through
 // `calls`.
-struct BackgroundRun::Run {
-  Run(BackgroundRun& owner, CatalogueList& windowList, MessageBox& windowMessages,
+struct BackgroundOperation::Run {
+  Run(BackgroundOperation& owner, CatalogueList& windowList, MessageBox& windowMessages,
       ByteListModel& windowResults, std::shared_ptr<CatalogueOpener> catalogues, Work runWork,
-      RunBoxThread boxThread)
+      OperationBoxThread boxThread)
       : calls(owner),
         boxState(progress),
         windowBoxes(owner, boxState),
         list(windowList, calls),
         forwarded(windowBoxes, calls),
         results(windowResults, calls),
-        boxes(
-            boxThread == RunBoxThread::kRun ? windowMessages : static_cast<MessageBox&>(forwarded),
-            boxState),
+        boxes(boxThread == OperationBoxThread::kOperation ? windowMessages
+                                                          : static_cast<MessageBox&>(forwarded),
+              boxState),
         opener(std::move(catalogues)),
         work(std::move(runWork)) {
     calls.setBeforeEachCall([this] { results.flush(); });
   }
 
-  // On the run's thread.
+  // On the operation's thread.
   void execute() {
     WalkOptions options;
     options.opener = opener.get();
@@ -172,15 +173,16 @@ struct BackgroundRun::Run {
   ForwardedCatalogueList list;
   ForwardedMessageBox forwarded;  // to windowBoxes
   ForwardedResultList results;
-  // The run's boxes: `forwarded`, or the window's own where it may take them on this thread.
+  // The operation's boxes: `forwarded`, or the window's own where it may take them on this thread.
   BoxesUntilStopped boxes;
   std::shared_ptr<CatalogueOpener> opener;
   Work work;
 };
 
-BackgroundRun::BackgroundRun(QWidget& window, CatalogueList& list, MessageBox& messages,
-                             ByteListModel& results, std::shared_ptr<CatalogueOpener> opener,
-                             RunTimings timings, RunBoxThread boxThread)
+BackgroundOperation::BackgroundOperation(QWidget& window, CatalogueList& list, MessageBox& messages,
+                                         ByteListModel& results,
+                                         std::shared_ptr<CatalogueOpener> opener,
+                                         OperationTimings timings, OperationBoxThread boxThread)
     : window_(window),
       list_(list),
       messages_(messages),
@@ -190,17 +192,17 @@ BackgroundRun::BackgroundRun(QWidget& window, CatalogueList& list, MessageBox& m
       timings_(std::move(timings)),
       boxThread_(boxThread) {
   poll_.setInterval(timings_.pollInterval);
-  connect(&poll_, &QTimer::timeout, this, &BackgroundRun::poll);
+  connect(&poll_, &QTimer::timeout, this, &BackgroundOperation::poll);
 }
 
-BackgroundRun::~BackgroundRun() {
+BackgroundOperation::~BackgroundOperation() {
   abandon();
   if (!thread_) return;
   // The thread deletes itself once it ends (see start()); one that ends in time goes now.
   if (thread_->wait(QDeadlineTimer(timings_.endWait))) delete thread_;
 }
 
-bool BackgroundRun::start(Work work, const QString& title) {
+bool BackgroundOperation::start(Work work, const QString& title) {
   if (thread_) return false;
   run_ = std::make_shared<Run>(*this, list_, messages_, results_, opener_, std::move(work),
                                boxThread_);
@@ -211,8 +213,8 @@ bool BackgroundRun::start(Work work, const QString& title) {
   worked_ = {};
   workingSince_ = timings_.now();
   thread_ = QThread::create([run = run_] { run->execute(); });
-  // Queued to this thread: it comes after every call the run has made.
-  connect(thread_, &QThread::finished, this, &BackgroundRun::finish);
+  // Queued to this thread: it comes after every call the operation has made.
+  connect(thread_, &QThread::finished, this, &BackgroundOperation::finish);
   connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
   window_.setCursor(Qt::BusyCursor);
   poll_.start();
@@ -221,16 +223,16 @@ bool BackgroundRun::start(Work work, const QString& title) {
   return true;
 }
 
-void BackgroundRun::cancel() {
+void BackgroundOperation::cancel() {
   if (!run_ || cancelled_) return;
-  // Past its point of no return the run finishes and shows its result.
+  // Past its point of no return the operation finishes and shows its result.
   if (!run_->progress.requestStop()) return;
   cancelled_ = true;
   if (dialog_) dialog_->hide();
   if (boxesUp_ > 0) closeBox();
 }
 
-void BackgroundRun::abandon() {
+void BackgroundOperation::abandon() {
   if (!run_) return;
   run_->progress.requestStop();
   cancelled_ = true;
@@ -241,41 +243,41 @@ void BackgroundRun::abandon() {
   if (boxUp) closeBox();
 }
 
-void BackgroundRun::closeBox() {
+void BackgroundOperation::closeBox() {
   for (QMessageBox* box : window_.findChildren<QMessageBox*>())
     if (box->isVisible()) box->reject();
 }
 
-bool BackgroundRun::workedLongEnough() const {
-  RunTimings::Clock::duration worked = worked_;
+bool BackgroundOperation::workedLongEnough() const {
+  OperationTimings::Clock::duration worked = worked_;
   if (boxesUp_ == 0) worked += timings_.now() - workingSince_;
   return worked >= timings_.dialogDelay;
 }
 
-void BackgroundRun::boxShown() {
+void BackgroundOperation::boxShown() {
   if (boxesUp_++ == 0) worked_ += timings_.now() - workingSince_;
 }
 
-void BackgroundRun::boxDismissed() {
+void BackgroundOperation::boxDismissed() {
   if (--boxesUp_ == 0) workingSince_ = timings_.now();
 }
 
-void BackgroundRun::endingBoxComes() {
+void BackgroundOperation::endingBoxComes() {
   ending_ = true;
   delete dialog_;
 }
 
-void BackgroundRun::poll() {
+void BackgroundOperation::poll() {
   if (!run_) return;
   const WalkProgress::Snapshot now = run_->progress.snapshot();
   if (dialog_) {
     dialog_->showProgress(now);
     return;
   }
-  // Never over a box of the run: the dialog comes once the box is dismissed.
+  // Never over a box of the operation: the dialog comes once the box is dismissed.
   if (cancelled_ || ending_ || boxesUp_ > 0 || run_->calls.inCall() || !workedLongEnough()) return;
-  dialog_ = new RunProgressDialog(window_, title_);
-  connect(dialog_, &RunProgressDialog::canceled, this, &BackgroundRun::cancel);
+  dialog_ = new OperationProgressDialog(window_, title_);
+  connect(dialog_, &OperationProgressDialog::canceled, this, &BackgroundOperation::cancel);
   dialog_->showProgress(now);
   const bool windowActive = window_.isActiveWindow();
   dialog_->show();
@@ -284,7 +286,7 @@ void BackgroundRun::poll() {
   if (windowActive) window_.activateWindow();
 }
 
-void BackgroundRun::finish() {
+void BackgroundOperation::finish() {
   thread_ = nullptr;
   run_.reset();
   poll_.stop();

@@ -1,4 +1,4 @@
-#include "conversion_run.h"
+#include "conversion.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -68,7 +68,7 @@ class ConversionJob : public RunJob {
     auto& run = static_cast<ConversionRun&>(pipelineRun);
     // After a line far longer than a block, the memory goes back.
     if (run.input.capacity() > 4 * blockSize_) run.input.reset();
-    if (!reader_.nextChunk(run.lines, run.input)) return false;
+    if (!reader_.nextRun(run.lines, run.input)) return false;
     run.fileDone = reader_.position();
     return true;
   }
@@ -169,11 +169,11 @@ WalkEnd runConversion(CatalogueList& list, MessageBox& messages, const ImportFor
             return convertInParallel(file, *pipeline, format, importFile, report, options,
                                      conversion.parallelBlockSize);
         }
-        return readChunks(
+        return readRuns(
             file,
-            [&](std::string_view chunk, const ChunkOrigin& origin) {
+            [&](std::string_view lineRun, const RunOrigin& origin) {
               converted.clear();
-              format.convertRun(chunk, scanner, converted);
+              format.convertRun(lineRun, scanner, converted);
               if (!importFile.append(converted)) return false;
               report.tell(origin.fileName, converted);
               return true;

@@ -1,4 +1,4 @@
-#include "console_run.h"
+#include "console_operation.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include "catalogue_files.h"
 #include "catalogue_name_key.h"
 #include "console_message_box.h"
-#include "conversion_run.h"
+#include "conversion.h"
 #include "diagnostic.h"
 #include "exit_status.h"
 #include "line_search.h"
@@ -98,7 +98,7 @@ int runConsoleTask(const CommandLine& line, const CodePage& page, const std::str
         return kExitFailure;
     }
   } catch (const std::bad_alloc&) {
-    // What the run held is given back by now, so that the message has room to be made.
+    // What the operation held is given back by now, so that the message has room to be made.
     const std::string reading = options.progress ? options.progress->snapshot().fileName : "";
     progress.finish();
     messages.flush();
