@@ -25,23 +25,30 @@ void plantWindowProgram() {
   ASSERT_EQ(::chmod("sorvelin-converter-window", 0755), 0);
 }
 
-// The shell that runs the program with /proc unmounted, in a mount namespace of its own.
-const char kWithoutProc[] = R"(umount -l /proc && ! test -e /proc/self && exec "$0" "$@")";
+// The shell that runs the program with /proc unmounted, in a mount namespace of its own whose
+// mounts are its own (made private here, since unshare cannot where / is no mount point, as in a
+// chroot).
+const char kWithoutProc[] =
+    R"({ mount --make-rprivate / || mount --make-rprivate /proc; } 2>/dev/null && )"
+    R"(umount -l /proc && ! test -e /proc/self && exec "$0" "$@")";
 
 TEST(WindowProgramPlace, WithoutProcOnlyTheInstalledPlaceIsTriedNeverTheCurrentFolder) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may unmount /proc in a namespace of its own";
   // The plain build runs it; the sanitized program cannot end cleanly without /proc.
   if (builtWithAddressSanitizer())
     GTEST_SKIP() << "AddressSanitizer reads its options and checks for leaks through /proc";
-  if (std::system(("unshare -m /bin/sh -c '" + std::string(kWithoutProc) + "' true").c_str()) != 0)
+  if (std::system(
+          ("unshare -m --propagation unchanged /bin/sh -c '" + std::string(kWithoutProc) + "' true")
+              .c_str()) != 0)
     GTEST_SKIP()
         << "unmounting /proc in a mount namespace of its own needs CAP_SYS_ADMIN, and is not "
            "permitted here";
   TempWorkingDir dir;
   plantWindowProgram();
-  const ProgramRun run =
-      runConverter({}, {.environment = {"DISPLAY=:999"},
-                        .launcher = {"unshare", "-m", "/bin/sh", "-c", kWithoutProc}});
+  const ProgramRun run = runConverter(
+      {},
+      {.environment = {"DISPLAY=:999"},
+       .launcher = {"unshare", "-m", "--propagation", "unchanged", "/bin/sh", "-c", kWithoutProc}});
   EXPECT_FALSE(fileExists("planted-ran")) << "the current folder's window program ran";
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
