@@ -94,6 +94,15 @@ class Form1Test : public QObject {
              << QString::fromStdString(message.title);
     return fields;
   }
+  // Checks what an operation started by a key left: the boxes `messages`, `results` rows in
+  // List1 and, of the two import files, `importFile` alone.
+  void checkOutcome(const Form1Probe& c, const QStringList& messages, int results,
+                    const QString& importFile) const {
+    QCOMPARE(shownFields(), messages);
+    QCOMPARE(c.list1->model()->rowCount(), results);
+    for (const QString name : {"import_cdcat.txt", "import_disclib.txt"})
+      QCOMPARE(QFile::exists(name), name == importFile);
+  }
 
   std::unique_ptr<TestWorkingDir> dir_;
   CallLog log_;
@@ -338,10 +347,8 @@ void Form1Test::enterPressesTheFocusedButton() {
   QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
   QVERIFY(sorvelin::testing::waitForRunEnd(*form));
 
-  QCOMPARE(shownFields(), messages);
-  QCOMPARE(c.list1->model()->rowCount(), results);
-  for (const QString name : {"import_cdcat.txt", "import_disclib.txt"})
-    QCOMPARE(QFile::exists(name), name == importFile);
+  checkOutcome(c, messages, results, importFile);
+  if (QTest::currentTestFailed()) return;
   // Every operation but About walks the list and leaves its last file selected.
   QCOMPARE(selectedRow(*c.datei1), button == "Command4" ? -1 : 0);
   QCOMPARE(QApplication::focusWidget(), target);
@@ -391,10 +398,8 @@ void Form1Test::accessKeyPressesItsButton() {
   QTRY_COMPARE(clicked.count(), 1);
   QVERIFY(sorvelin::testing::waitForRunEnd(*form));
 
-  QCOMPARE(shownFields(), messages);
-  QCOMPARE(c.list1->model()->rowCount(), results);
-  for (const QString name : {"import_cdcat.txt", "import_disclib.txt"})
-    QCOMPARE(QFile::exists(name), name == importFile);
+  checkOutcome(c, messages, results, importFile);
+  if (QTest::currentTestFailed()) return;
   QVERIFY(c.text1->text().isEmpty());
 }
 
