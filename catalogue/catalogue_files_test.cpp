@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "temp_dir.h"
@@ -49,6 +51,36 @@ TEST(ListCatalogueFiles, ListsRegularSorvFilesInKeyOrder) {
   };
   EXPECT_EQ(listCatalogueFiles(".", byLastLetter).names,
             (Names{"A.sorv", "D.Sorv", "a.sorv", "b.sorv", "c.SORV", "link.sorv"}));
+}
+
+// Keys that share long beginnings, differ only past their first sixteen bytes, end inside
+// another key, hold bytes of 0 and above 127, or are equal for different names: the list is
+// the order of a plain sort of (key, name).
+TEST(ListCatalogueFiles, OrdersKeysWithLongSharedBeginningsAsAPlainSort) {
+  TempWorkingDir dir;
+  Names names;
+  for (const char* stem : {"c", "c0", "c00", "c000000000000000000001", "c000000000000000000002",
+                           "c0000000000000000000010", "c00000000000000000000", "c0000000z",
+                           "C0000000Z", "c0000000\xe9",
+                           "c0000000\xe9"
+                           "a",
+                           "c0000000\x7f", "cz"}) {
+    names.push_back(std::string(stem) + ".sorv");
+    writeFile(names.back(), "x\r\n");
+  }
+  // Each byte after a zero byte, as a UTF-16 key of ASCII has it, and case folded.
+  const CatalogueNameKey wideFolded = [](const std::string& name) {
+    std::string key;
+    for (const char c : asciiFoldedKey(name)) key += {'\0', c};
+    return key;
+  };
+  for (const CatalogueNameKey& key : {wideFolded, CatalogueNameKey(asciiFoldedKey)}) {
+    Names expected = names;
+    std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+      return std::make_pair(key(a), a) < std::make_pair(key(b), b);
+    });
+    EXPECT_EQ(listCatalogueFiles(".", key).names, expected);
+  }
 }
 
 // A folder that cannot be opened or read to its end gives the reason and no names at all: a
