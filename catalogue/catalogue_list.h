@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace sorvelin {
 
@@ -20,6 +21,9 @@ class CatalogueList {
   virtual std::string selectedName() const = 0;
   // Bare file name of the entry at `index` (0 to count() - 1), as bytes, selecting nothing.
   virtual std::string nameAt(int index) const = 0;
+  // The names of all entries, in order, where the list keeps them unchanged for as long as it
+  // lives, so that other threads may read them meanwhile; null where it does not.
+  virtual const std::vector<std::string>* fixedNames() const { return nullptr; }
 };
 
 }  // namespace sorvelin

@@ -403,18 +403,26 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchPattern& pattern, ResultL
   // either.
   const RunPipeline::MakeRun makeRun = [] { return std::make_unique<SearchOrSpanRun>(); };
 
-  std::vector<std::string> names;  // of the entries from `base` on, for the workers
-  int base = startIndex + 1;
+  // The names of the entries from `base` on, for the workers: the list's own where it keeps
+  // them fixed, else a copy.
+  const std::vector<std::string>* names = list.fixedNames();
+  std::vector<std::string> copiedNames;
+  int base = 0;
+  bool spanning = false;  // from the first entry that many files follow on
   const EntriesStep onEntries = [&](int& index, int count, std::uint64_t& walkDone) {
-    if (names.empty()) {
+    if (!spanning) {
       // Spans pay only over many files, on threads.
       if (workers == 0 || count - index < kLeastSpannedFiles) return WalkEnd::kDone;
+      spanning = true;
+    }
+    if (!names) {
       base = index;
-      for (int entry = index; entry < count; ++entry) names.push_back(list.nameAt(entry));
+      for (int entry = index; entry < count; ++entry) copiedNames.push_back(list.nameAt(entry));
+      names = &copiedNames;
     }
     RunPipeline* const runs = started(makeRun);
     if (!runs) return WalkEnd::kDone;
-    SpanSearchJob job(names, static_cast<std::size_t>(index - base), large, options, pattern);
+    SpanSearchJob job(*names, static_cast<std::size_t>(index - base), large, options, pattern);
     SpanTeller teller(list, messages, results, options, base, walkDone);
     const RunPipeline::End end = runs->process(job, [&](PipelineRun& run) {
       return teller.tell(static_cast<SearchOrSpanRun&>(run).span);

@@ -19,6 +19,7 @@ class NameCatalogueList : public CatalogueList {
   int selectedIndex() const override;
   std::string selectedName() const override;
   std::string nameAt(int index) const override;
+  const std::vector<std::string>* fixedNames() const override { return &names_; }
 
  private:
   std::vector<std::string> names_;

@@ -27,6 +27,7 @@ class ForwardedCatalogueList : public CatalogueList {
   int selectedIndex() const override { return selected_; }
   std::string selectedName() const override;
   std::string nameAt(int index) const override { return names_.at(index); }
+  const std::vector<std::string>* fixedNames() const override { return &names_; }
 
  private:
   CatalogueList& list_;
