@@ -5,7 +5,8 @@
 // click until List1 holds every matching line and has painted them, and the core's own search
 // over the same files with its results counted and discarded, alternately, N rounds each
 // (default 5). Prints the medians, the window's resting and peak memory (after the first click
-// and over all rounds) and what the results added, against the bytes of the result lines, as
+// and over all rounds, the core's searches left out where the kernel lets the peak be
+// restarted) and what the results added, against the bytes of the result lines, as
 // "key value" lines. With --convert, clicks the CdCat and the Disclib button (Command3 and
 // Command2) alternately instead, after one warm-up round, and prints the median of each click
 // up to its "Log" message. Run it with QT_QPA_PLATFORM=offscreen.
@@ -132,7 +133,12 @@ int main(int argc, char** argv) {
   std::vector<double> windowShown;
   std::vector<double> core;
   int rows = 0;
+  // The window's own peak: the core's search between the clicks runs while List1 holds its
+  // rows, and its runs in flight are not the window's.
+  std::uint64_t windowPeakKiB = 0;
+  bool peakRestarted = true;
   for (int round = 0; round < rounds; ++round) {
+    if (round > 0) peakRestarted = restartPeakResident() && peakRestarted;
     const Clock::time_point start = Clock::now();
     command1->click();
     if (!waitForRunEnd(form)) return 1;
@@ -144,10 +150,12 @@ int main(int argc, char** argv) {
     list1->repaint();
     windowShown.push_back(secondsSince(start));
     if (round == 0) firstPeakKiB = peakResidentKiB();
+    windowPeakKiB = std::max(windowPeakKiB, peakResidentKiB());
     core.push_back(coreSearch());
   }
   const std::uint64_t heldKiB = residentKiB();
-  const std::uint64_t peakKiB = peakResidentKiB();
+  // Without a restart, the peak is of the core's searches too.
+  const std::uint64_t peakKiB = peakRestarted ? windowPeakKiB : peakResidentKiB();
 
   const double resultBytes = static_cast<double>(counted.bytes());
   const auto perResultByte = [&](std::uint64_t kib) {
@@ -164,6 +172,7 @@ int main(int argc, char** argv) {
   std::printf("resting_rss_kib %llu\n", static_cast<unsigned long long>(restingKiB));
   std::printf("first_click_peak_rss_kib %llu\n", static_cast<unsigned long long>(firstPeakKiB));
   std::printf("all_rounds_peak_rss_kib %llu\n", static_cast<unsigned long long>(peakKiB));
+  std::printf("peak_without_core_searches %d\n", peakRestarted ? 1 : 0);
   std::printf("held_rss_kib %llu\n", static_cast<unsigned long long>(heldKiB));
   // Later searches empty List1 and fill it again, so the worst peak can come after the first.
   std::printf("first_click_added_per_result_byte %.3f\n", perResultByte(firstPeakKiB));
