@@ -78,6 +78,9 @@ struct WalkOptions {
   int searchWorkers = -1;
   // About how many bytes each run of lines holds that such a thread reads and searches.
   std::size_t searchRunBytes = 1024 * 1024;
+  // How much memory the lines those threads found may take while they wait to be appended,
+  // before no further run or span is begun.
+  std::size_t searchFoundBytesAhead = 8 * 1024 * 1024;
 };
 
 // A catalogue file the walk has opened, from any thread, or why it did not.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "found_lines.h"
 #include "positioned_run.h"
 #include "run_pipeline.h"
 #include "usable_processors.h"
@@ -19,7 +20,10 @@ namespace {
 
 // More threads read no faster: the kernel's copies into them contend (measured).
 constexpr int kMostSearchWorkers = 8;
-constexpr std::size_t kRunsPerWorker = 3;
+// Runs on their way for each worker, so that one the system holds up a while keeps the others
+// waiting for few (measured on the rare text: 3 took a quarter longer than 8); the lines found
+// in them are held to the options' searchFoundBytesAhead.
+constexpr std::size_t kRunsPerWorker = 8;
 // The fewest files from an entry on that are searched in spans side by side.
 constexpr int kLeastSpannedFiles = 8;
 // The least a positioned run holds: its first line start is told by the two bytes before it.
@@ -31,54 +35,11 @@ int searchWorkersFor(const WalkOptions& options) {
   if (options.searchWorkers >= 0) return options.searchWorkers;
   const int processors = usableProcessors();
   if (processors < 2) return 0;
-  // Its buffer, and the lines found of its runs.
-  const std::uint64_t runs = (1 + kRunsPerWorker) * std::uint64_t(options.searchRunBytes);
-  return threadsWithin(std::min(processors, kMostSearchWorkers), 0, threadStackBytes() + runs,
-                       processMemoryBounds());
+  // Its buffer and the lines it finds in a run, and the lines that wait to be appended.
+  const std::uint64_t run = std::uint64_t(options.searchRunBytes);
+  return threadsWithin(std::min(processors, kMostSearchWorkers), options.searchFoundBytesAhead,
+                       threadStackBytes() + 2 * run, processMemoryBounds());
 }
-
-// The lines a worker found, kept for the calling thread to append.
-class FoundLines {
- public:
-  // Lines at least this long are not copied when they may be referred to.
-  static constexpr std::size_t kReferredSize = 64 * 1024;
-
-  void clear() {
-    copied_.clear();
-    rows_.clear();
-  }
-  // Keeps `line`; a long one where it stands when `mayRefer`, its bytes then to outlive this.
-  void keep(std::string_view line, bool mayRefer) {
-    if (mayRefer && line.size() >= kReferredSize) {
-      rows_.push_back({line.data(), 0, line.size()});
-      return;
-    }
-    rows_.push_back({nullptr, copied_.size(), line.size()});
-    copied_.append(line);
-  }
-  std::size_t size() const { return rows_.size(); }
-  // Whether a line kept is referred to where it stands.
-  bool refers() const {
-    return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.referred; });
-  }
-  // Appends the lines kept [from, to) to `results`, in order.
-  void appendTo(ResultList& results, std::size_t from, std::size_t to) const {
-    for (std::size_t i = from; i < to; ++i) {
-      const Row& row = rows_[i];
-      results.append(row.referred ? std::string_view(row.referred, row.size)
-                                  : std::string_view(copied_).substr(row.begin, row.size));
-    }
-  }
-
- private:
-  struct Row {
-    const char* referred;  // where a long line stands, else null
-    std::size_t begin;     // else where it begins in copied_
-    std::size_t size;
-  };
-  std::string copied_;  // the lines copied, one after the other
-  std::vector<Row> rows_;
-};
 
 // Each worker reads into a buffer of its own, which stays in its caches from one run to the
 // next: the kernel's copy into it is half again as fast as into one another thread used last.
@@ -103,7 +64,8 @@ struct FileRun {
   PositionedRun read;       // how its reading ended; its lines are gone once it is searched
   std::uint64_t lines = 0;  // its lines, counted as it is searched
   FoundLines found;
-  PlacedBuffer held;  // the buffer its long lines found stand in, when it has one
+  PlacedBuffer held;         // the buffer its long lines found stand in, when it has one
+  std::size_t budgeted = 0;  // the memory of its lines, as its job's budget counts it
 };
 
 // What a worker learnt of one file of a span.
@@ -121,6 +83,7 @@ struct SpanRun {
   std::size_t count = 0;
   std::vector<SpannedFile> files;  // up to the first large one
   FoundLines found;
+  std::size_t budgeted = 0;  // the memory of its lines, as its job's budget counts it
 };
 
 // What the search's pipeline holds: a run of a large file, or a span of small ones.
@@ -140,7 +103,8 @@ class FileSearchJob : public RunJob {
         maxLineBytes_(options.maxLineBytes),
         pattern_(pattern),
         next_(source.startOffset()),
-        nextToTell_(source.startOffset()) {}
+        nextToTell_(source.startOffset()),
+        budget_(options.searchFoundBytesAhead) {}
 
   // A run reads on for a long line only once every run before it is told, so that no more
   // than one long line at a time waits in the runs to be appended (the next run to be told
@@ -163,10 +127,18 @@ class FileSearchJob : public RunJob {
       nextToTell_ = std::numeric_limits<std::uint64_t>::max();
     }
     turnChanged_.notify_all();
+    budget_.drop();
+  }
+  // Called as `run`'s lines have been appended: their memory goes back.
+  void appended(FileRun& run) {
+    budget_.release(run.budgeted);
+    run.found.clear();
+    run.held.reset();
   }
 
   bool claim(PipelineRun& pipelineRun) override {
     if (placedLast_) return false;
+    budget_.waitForRoom();
     auto& run = static_cast<SearchOrSpanRun&>(pipelineRun).file;
     run.place = {next_, runBytes_, next_ + runBytes_ >= sizeAtStart_};
     placedLast_ = run.place.last;
@@ -185,6 +157,8 @@ class FileSearchJob : public RunJob {
     run.lines = searchLines(run.read, pattern_, run.found, true);
     run.read.lines = {};
     if (run.found.refers()) run.held.swap(buffer);
+    run.budgeted = run.found.heldBytes() + run.held.capacity();
+    budget_.add(run.budgeted);
   }
 
  private:
@@ -198,6 +172,7 @@ class FileSearchJob : public RunJob {
   std::mutex turnMutex_;
   std::condition_variable turnChanged_;
   std::uint64_t nextToTell_;  // where the next run to be told starts, or the end
+  FoundBytesBudget budget_;
 };
 
 // Searches `file` in runs through `pipeline`, appending the lines found in order, and tells
@@ -214,7 +189,7 @@ WalkEnd searchInParallel(OpenedCatalogue& file, RunPipeline& pipeline, const Sea
     read.lines += run.lines;
     read.position = std::max(read.position, run.read.end);
     job.told(run.place.start);
-    run.held.reset();
+    job.appended(run);
     if (run.read.error != 0) {
       read.error = run.read.error;
       read.lineTooLong = run.read.lineTooLong;
@@ -245,10 +220,19 @@ class SpanSearchJob : public RunJob {
         large_(large),
         runBytes_(std::max(options.searchRunBytes, kLeastRunBytes)),
         options_(options),
-        pattern_(pattern) {}
+        pattern_(pattern),
+        budget_(options.searchFoundBytesAhead) {}
+
+  void dropping() override { budget_.drop(); }
+  // Called as `run`'s lines have been appended, or dropped: their memory goes back.
+  void appended(SpanRun& run) {
+    budget_.release(run.budgeted);
+    run.found.clear();
+  }
 
   bool claim(PipelineRun& pipelineRun) override {
     if (next_ >= names_.size()) return false;
+    budget_.waitForRoom();
     auto& run = static_cast<SearchOrSpanRun&>(pipelineRun).span;
     // As many files as make about a run, by the sizes seen so far.
     const std::uint64_t files = filesSeen_.load(std::memory_order_relaxed);
@@ -276,6 +260,8 @@ class SpanSearchJob : public RunJob {
       file.rowsEnd = run.found.size();
       if (file.large) break;
     }
+    run.budgeted = run.found.heldBytes();
+    budget_.add(run.budgeted);
   }
 
  private:
@@ -314,6 +300,7 @@ class SpanSearchJob : public RunJob {
   const SearchPattern& pattern_;
   std::atomic<std::uint64_t> filesSeen_{0};
   std::atomic<std::uint64_t> bytesSeen_{0};
+  FoundBytesBudget budget_;
 };
 
 // Tells the files of spans in order as the walk tells its files: each selected and named to
@@ -390,9 +377,6 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchPattern& pattern, ResultL
   bool parallel = true;
   const auto started = [&](RunPipeline::MakeRun makeRun) -> RunPipeline* {
     if (!pipeline && parallel) {
-      // Three runs for each worker, so that a worker the system holds up a while keeps the
-      // others waiting for few (measured: 2 took a sixth longer; 4 about as fast, but the
-      // lines a frequent text finds in flight take a third more memory).
       const std::size_t runs = kRunsPerWorker * static_cast<std::size_t>(workers);
       pipeline.emplace(workers, false, std::max<std::size_t>(runs, 1), makeRun);
       parallel = pipeline->start();
@@ -424,8 +408,11 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchPattern& pattern, ResultL
     if (!runs) return WalkEnd::kDone;
     SpanSearchJob job(*names, static_cast<std::size_t>(index - base), large, options, pattern);
     SpanTeller teller(list, messages, results, options, base, walkDone);
-    const RunPipeline::End end = runs->process(job, [&](PipelineRun& run) {
-      return teller.tell(static_cast<SearchOrSpanRun&>(run).span);
+    const RunPipeline::End end = runs->process(job, [&](PipelineRun& pipelineRun) {
+      SpanRun& run = static_cast<SearchOrSpanRun&>(pipelineRun).span;
+      const bool goOn = teller.tell(run);
+      job.appended(run);
+      return goOn;
     });
     if (teller.walkEnd() != WalkEnd::kDone) return teller.walkEnd();
     // What a thread threw is thrown again once the pipeline stops.

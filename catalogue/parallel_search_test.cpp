@@ -70,10 +70,14 @@ WalkOptions oneThread() {
   return options;
 }
 
-WalkOptions inRuns(int workers, std::size_t runBytes) {
+// Runs of `runBytes` on `workers` threads, with the lines found let ahead as by default, or
+// as `foundBytesAhead` says: 1 begins no run while the lines of another wait to be appended.
+WalkOptions inRuns(int workers, std::size_t runBytes,
+                   std::size_t foundBytesAhead = WalkOptions{}.searchFoundBytesAhead) {
   WalkOptions options;
   options.searchWorkers = workers;
   options.searchRunBytes = runBytes;
+  options.searchFoundBytesAhead = foundBytesAhead;
   return options;
 }
 
@@ -126,6 +130,10 @@ TEST(ParallelSearch, FindsWhatOneThreadFindsOnEveryTarget) {
       for (const std::size_t runBytes : runSizes) {
         SCOPED_TRACE("runs of " + std::to_string(runBytes));
         EXPECT_EQ(searchWith(opener, names, text, inRuns(3, runBytes)), expected);
+        // No run begun while another's lines wait: the runs are searched one after the other.
+        if (runBytes >= 64) {
+          EXPECT_EQ(searchWith(opener, names, text, inRuns(3, runBytes, 1)), expected);
+        }
         // On one processor, the runs read by the calling thread.
         EXPECT_EQ(searchWith(opener, names, text, inRuns(0, runBytes)), expected);
       }
@@ -149,6 +157,7 @@ TEST(ParallelSearch, ManySmallFilesAmongLargeOnesKeepTheirOrder) {
   const Outcome expected = searchWith(opener, names, "ab", oneThread());
   ASSERT_GT(expected.rows.size(), 600u);
   EXPECT_EQ(searchWith(opener, names, "ab", inRuns(4, 64)), expected);
+  EXPECT_EQ(searchWith(opener, names, "ab", inRuns(4, 64, 1)), expected);
 }
 
 // Among many small files searched side by side, a file missing, one holding a line longer than
@@ -269,7 +278,8 @@ TEST(ParallelSearch, AFileCutWhileSearchedGivesItsLinesUpToTheCut) {
     for (const int readsBefore : {0, 3, 10}) {
       SCOPED_TRACE("cut to " + std::to_string(cutTo) + " after " + std::to_string(readsBefore));
       ShorteningOpener opener(bytes, cutTo, readsBefore);
-      const Outcome outcome = searchWith(opener, {"a.sorv", "b.sorv"}, "", inRuns(3, 64));
+      const Outcome outcome =
+          searchWith(opener, {"a.sorv", "b.sorv"}, "", inRuns(3, 64, readsBefore == 3 ? 1 : 256));
       ASSERT_EQ(outcome.end, WalkEnd::kDone);
       ASSERT_EQ(outcome.messages.size(), 1u) << outcome;
       ASSERT_GE(outcome.rows.size(), 2u);
@@ -315,17 +325,21 @@ TEST(ParallelSearch, AStoppedSearchKeepsItsRowsInOrder) {
   const Outcome all = searchWith(opener, {"a.sorv", "b.sorv"}, "a", oneThread());
   ASSERT_GT(all.rows.size(), 1000u);
   for (const std::size_t stopAt : {std::size_t(1), std::size_t(500), all.rows.size() - 1}) {
-    SCOPED_TRACE(stopAt);
-    CallLog log;
-    WalkProgress progress;
-    StoppingResults results(log, progress, stopAt);
-    WalkOptions options = inRuns(4, 200);
-    options.progress = &progress;
-    const Outcome outcome = searchWith(opener, {"a.sorv", "b.sorv"}, "a", options, &results);
-    EXPECT_EQ(outcome.end, WalkEnd::kCancelled);
-    ASSERT_GE(results.lines.size(), stopAt);
-    ASSERT_LT(results.lines.size(), all.rows.size());
-    EXPECT_TRUE(std::equal(results.lines.begin(), results.lines.end(), all.rows.begin()));
+    for (const std::size_t foundBytesAhead :
+         {std::size_t(1), WalkOptions{}.searchFoundBytesAhead}) {
+      SCOPED_TRACE("stopped at " + std::to_string(stopAt) + ", " + std::to_string(foundBytesAhead) +
+                   " bytes ahead");
+      CallLog log;
+      WalkProgress progress;
+      StoppingResults results(log, progress, stopAt);
+      WalkOptions options = inRuns(4, 200, foundBytesAhead);
+      options.progress = &progress;
+      const Outcome outcome = searchWith(opener, {"a.sorv", "b.sorv"}, "a", options, &results);
+      EXPECT_EQ(outcome.end, WalkEnd::kCancelled);
+      ASSERT_GE(results.lines.size(), stopAt);
+      ASSERT_LT(results.lines.size(), all.rows.size());
+      EXPECT_TRUE(std::equal(results.lines.begin(), results.lines.end(), all.rows.begin()));
+    }
   }
 }
 
