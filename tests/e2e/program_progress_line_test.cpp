@@ -4,6 +4,7 @@
 // never written where standard error is not a terminal, nor with --no-progress. A run lasts as long
 // as the test likes by a lease on one catalogue file, which the program waits on until the test
 // lets go.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -189,25 +190,43 @@ TEST_F(TerminalProgress, DumbTerminalGetsNoEscapeSequence) {
   }
 }
 
+// The threads of process `pid` now, from /proc; -1 when they cannot be read.
+int threadsOf(pid_t pid) {
+  DIR* const tasks = ::opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+  if (!tasks) return -1;
+  int threads = 0;
+  while (const dirent* entry = ::readdir(tasks)) threads += entry->d_name[0] != '.';
+  ::closedir(tasks);
+  return threads;
+}
+
 struct HiddenCase {
   const char* what;
   std::vector<std::string> arguments;
   bool errorOnTerminal;
+  bool drawn;            // the line is drawn: the case the others are held against
   std::string terminal;  // all the terminal gets
   std::string err;       // all a pipe on standard error gets
 };
 
-// Long enough that a line would have been drawn, were it to be.
-constexpr auto kLongerThanQuiet = std::chrono::milliseconds(2500);
-
+// Where no line is to be drawn, no thread is there to draw it: the program, held up on a lease
+// mid-conversion, runs one thread fewer than where the line is drawn, so that whatever the time,
+// no line ever comes, and nothing but the messages and the result reach the terminal.
 TEST_F(TerminalProgress, NoneWithoutATerminalForErrorsOrWithNoProgress) {
   std::string messages;
   for (const std::string& line : barCheckMessages("b.sorv")) messages += line + "\n";
   const std::string onTerminal = std::regex_replace(messages, std::regex("\n"), "\r\n");
   const HiddenCase cases[] = {
-      {"standard error a pipe", {"--disclib"}, false, kResult + "\r\n", messages},
-      {"--no-progress", {"--disclib", "--no-progress"}, true, onTerminal + kResult + "\r\n", ""},
+      {"a terminal for errors", {"--disclib"}, true, true, "", ""},
+      {"standard error a pipe", {"--disclib"}, false, false, kResult + "\r\n", messages},
+      {"--no-progress",
+       {"--disclib", "--no-progress"},
+       true,
+       false,
+       onTerminal + kResult + "\r\n",
+       ""},
   };
+  int drawingThreads = -1;
   for (const HiddenCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempWorkingDir dir;
@@ -218,14 +237,21 @@ TEST_F(TerminalProgress, NoneWithoutATerminalForErrorsOrWithNoProgress) {
     TerminalOptions terminal;
     terminal.standardError = c.errorOnTerminal;
     bool letGo = false;
-    terminal.onStart = [&] {
+    int threads = -1;
+    terminal.onStart = [&](pid_t program) {
       if (!holder.waitForBreak()) return;
-      std::this_thread::sleep_for(kLongerThanQuiet);
+      threads = threadsOf(program);
       letGo = holder.letGo();
     };
     const ProgramRun run = runConverter(c.arguments, {.terminal = terminal});
     EXPECT_TRUE(letGo) << "the program waited on the lease";
+    ASSERT_GT(threads, 0) << "the program's threads were counted";
     EXPECT_EQ(run.status, 0);
+    if (c.drawn) {
+      drawingThreads = threads;
+      continue;
+    }
+    EXPECT_EQ(threads, drawingThreads - 1);
     EXPECT_EQ(run.terminal, c.terminal);
     EXPECT_EQ(run.err, c.err);
   }

@@ -198,7 +198,7 @@ ProgramOutcome runConverterProcess(const std::vector<std::string>& arguments,
     if (terminal >= 0) ::close(terminal);
     return outcome;
   }
-  if (options.terminal && options.terminal->onStart) options.terminal->onStart();
+  if (options.terminal && options.terminal->onStart) options.terminal->onStart(pid);
 
   // The pipes and the terminal at once, so that the program never waits on a full one. The
   // terminal's reads fail once the program has closed it.

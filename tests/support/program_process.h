@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <optional>
@@ -31,8 +32,9 @@ struct TerminalOptions {
   bool standardOutput = true;  // standard output goes to it, else as `Output` says
   bool standardError = true;   // standard error goes to it, else to a pipe
   unsigned short columns = 80;
-  // Called once the program has started, before anything it writes is read.
-  std::function<void()> onStart{};
+  // Called once the program has started, with its process ID, before anything it writes is
+  // read.
+  std::function<void(pid_t program)> onStart{};
   // Called each time the terminal has got more, with all it has got so far; may type on the
   // keyboard `keyboard` (a descriptor to write to).
   std::function<void(const std::string& shown, int keyboard)> onOutput{};
