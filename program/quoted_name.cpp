@@ -46,10 +46,14 @@ void appendEscaped(std::string& out, std::uint8_t byte) {
 }  // namespace
 
 bool isUnshownCharacter(char32_t code) {
-  // C0 controls and DEL; C1 controls, U+0080 to U+009F; and the line and paragraph separators
-  // U+2028 and U+2029, which a text layout breaks a line at.
+  // C0 controls and DEL; C1 controls, U+0080 to U+009F; the line and paragraph separators
+  // U+2028 and U+2029, which a text layout breaks a line at; and the bidirectional controls,
+  // which show as nothing and reorder what follows, so that "a<U+202E>vros.exe" would show as
+  // "aexe.sorv": the Arabic letter mark U+061C, the marks U+200E and U+200F, the embeddings and
+  // overrides U+202A to U+202E and the isolates U+2066 to U+2069.
   return code < 0x20 || code == 0x7f || (code >= 0x80 && code <= 0x9f) || code == 0x2028 ||
-         code == 0x2029;
+         code == 0x2029 || code == 0x061c || code == 0x200e || code == 0x200f ||
+         (code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
 }
 
 char32_t visibleCharacter(char32_t code) {

@@ -6,8 +6,8 @@
 namespace sorvelin {
 
 // Whether the file name `name` holds what a terminal or a box would not show as itself: a
-// control character (C0, DEL, C1), a line or paragraph separator, or a byte that is not part
-// of well-formed UTF-8.
+// control character (C0, DEL, C1), a line or paragraph separator, a bidirectional control, or
+// a byte that is not part of well-formed UTF-8.
 bool hasUnshownCharacters(std::string_view name);
 
 // `name` quoted as a shell reads it back and as GNU tools quote names in their messages: the
@@ -26,7 +26,8 @@ std::string quotedForTerminal(std::string_view text);
 std::string shellQuotedIfUnshown(std::string_view name);
 
 // Whether the character `code` is one that a terminal or a box would not show as itself: a
-// control character (C0, DEL, C1), the line separator or the paragraph separator.
+// control character (C0, DEL, C1), the line separator, the paragraph separator or a
+// bidirectional control (a mark, an embedding, an override or an isolate).
 bool isUnshownCharacter(char32_t code);
 
 // How withVisibleControls() shows the character `code`: as itself where it shows, a C0

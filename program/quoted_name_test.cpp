@@ -68,6 +68,27 @@ void QuotedNameTest::quotesWhatATerminalWouldNotShow_data() {
   QTest::newRow("line separator") << QByteArray("ls\xe2\x80\xa8x") << true
                                   << QByteArray("'ls'$'\\342\\200\\250''x'")
                                   << QStringLiteral("ls\ufffdx");
+  QTest::newRow("right-to-left override")
+      << QByteArray("a\xe2\x80\xaevros.exe") << true
+      << QByteArray("'a'$'\\342\\200\\256''vros.exe'") << QStringLiteral("a\ufffdvros.exe");
+  QTest::newRow("isolates around a name")
+      << QByteArray("\xe2\x81\xa6x\xe2\x81\xa9") << true
+      << QByteArray("''$'\\342\\201\\246''x'$'\\342\\201\\251'") << QStringLiteral("\ufffdx\ufffd");
+  QTest::newRow("left-to-right mark")
+      << QByteArray("l\xe2\x80\x8ex") << true << QByteArray("'l'$'\\342\\200\\216''x'")
+      << QStringLiteral("l\ufffdx");
+  QTest::newRow("Arabic letter mark")
+      << QByteArray("m\xd8\x9c") << true << QByteArray("'m'$'\\330\\234'")
+      << QStringLiteral("m\ufffd");
+  QTest::newRow("narrow no-break space, next to the overrides, shows")
+      << QByteArray(
+             "a\xe2\x80\xaf"
+             "b")
+      << false
+      << QByteArray(
+             "'a\xe2\x80\xaf"
+             "b'")
+      << QStringLiteral("a\u202fb");
 
   QTest::newRow("bytes that are not UTF-8")
       << QByteArray("bad\xff\xfez") << true << QByteArray("'bad'$'\\377\\376''z'")

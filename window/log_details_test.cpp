@@ -37,8 +37,8 @@ void LogDetailsTest::showsWhatDoesNotShowAsSymbols_data() {
   QTest::newRow("line and paragraph separators")
       << QByteArray("s\xe2\x80\xa8\xe2\x80\xa9") << QStringLiteral("s\ufffd\ufffd");
   QTest::newRow("characters on either side of the unshown ones")
-      << QByteArray("\xc2\xa0\xe2\x80\xa7\xe2\x80\xaa\x7e")
-      << QStringLiteral("\u00a0\u2027\u202a~");
+      << QByteArray("\xc2\xa0\xe2\x80\xa7\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\x7e")
+      << QStringLiteral("\u00a0\u2027\ufffd\u202f\u2065\u206a~");
   QTest::newRow("beyond the first plane")
       << QByteArray("\xf0\x9f\x92\xbf\n") << QString::fromUtf8("\U0001f4bf\u240a");
 }
