@@ -74,7 +74,10 @@ std::string runTheWindowProgram(char** argv) {
     }
     tried += (tried.empty() ? "" : " or ") + sorvelin::quotedForTerminal(path);
   }
-  return "Cannot start the window program " + tried + ": " + sorvelin::systemErrorText(ENOENT);
+  // Only the command line is installed, most likely: say where the window comes from.
+  return "Cannot start the window program " + tried + ": " + sorvelin::systemErrorText(ENOENT) +
+         "; it comes with the package sorvelin-converter, and --cdcat, --disclib and --search "
+         "need no window";
 }
 #endif
 

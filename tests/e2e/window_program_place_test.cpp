@@ -17,7 +17,9 @@ namespace sorvelin::testing {
 namespace {
 
 const std::string kInstalled = SORVELIN_INSTALLED_WINDOW_PROGRAM_PATH;
-const std::string kMissing = ": No such file or directory\n";
+const std::string kMissing =
+    ": No such file or directory; it comes with the package sorvelin-converter, and --cdcat, "
+    "--disclib and --search need no window\n";
 
 // A window program of the current folder's owner, which leaves "planted-ran" when it runs.
 void plantWindowProgram() {

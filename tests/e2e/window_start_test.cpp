@@ -171,9 +171,11 @@ TEST(WindowStart, WithoutTheWindowProgramSaysWhereItLookedAndEndsWithStatusTwo) 
   EXPECT_NE(run.err.find("/../libexec/sorvelin-converter/sorvelin-converter-window\" or \"/"),
             std::string::npos)
       << run.err;
-  EXPECT_TRUE(
-      run.err.ends_with("/libexec/sorvelin-converter/sorvelin-converter-window\": No "
-                        "such file or directory\n"))
+  // And where the window comes from, for a machine that has only the command line.
+  EXPECT_TRUE(run.err.ends_with(
+      "/libexec/sorvelin-converter/sorvelin-converter-window\": No such file or directory; it "
+      "comes with the package sorvelin-converter, and --cdcat, --disclib and --search need no "
+      "window\n"))
       << run.err;
   // The command line needs no window program.
   const ProgramRun search = runConverter({"--search", "x"}, {.launcher = alone});
