@@ -72,15 +72,6 @@ struct WalkOptions {
   CatalogueOpener* opener = nullptr;
   // Told how far the walk has come, and asked whether to stop, when not null.
   WalkProgress* progress = nullptr;
-  // How many threads beside the calling one read and search the runs of a large catalogue
-  // file and the spans of many small ones; -1: as many as pay, up to 8 (none on one
-  // processor). With none, the calling thread reads a large file's runs itself.
-  int searchWorkers = -1;
-  // About how many bytes each run of lines holds that such a thread reads and searches.
-  std::size_t searchRunBytes = 1024 * 1024;
-  // How much memory the lines those threads found may take while they wait to be appended,
-  // before no further run or span is begun.
-  std::size_t searchFoundBytesAhead = 8 * 1024 * 1024;
 };
 
 // A catalogue file the walk has opened, from any thread, or why it did not.

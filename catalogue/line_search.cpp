@@ -22,7 +22,7 @@ namespace {
 constexpr int kMostSearchWorkers = 8;
 // Runs on their way for each worker, so that one the system holds up a while keeps the others
 // waiting for few (measured on the rare text: 3 took a quarter longer than 8); the lines found
-// in them are held to the options' searchFoundBytesAhead.
+// in them are held to the search options' foundBytesAhead.
 constexpr std::size_t kRunsPerWorker = 8;
 // The fewest files from an entry on that are searched in spans side by side.
 constexpr int kLeastSpannedFiles = 8;
@@ -31,13 +31,13 @@ constexpr std::size_t kLeastRunBytes = 16;
 
 // How many threads read and search the runs of a large file: on one processor none, the
 // calling thread reading them itself; and under an address-space limit no more than fit.
-int searchWorkersFor(const WalkOptions& options) {
-  if (options.searchWorkers >= 0) return options.searchWorkers;
+int searchWorkersFor(const SearchOptions& search) {
+  if (search.workers >= 0) return search.workers;
   const int processors = usableProcessors();
   if (processors < 2) return 0;
   // Its buffer and the lines it finds in a run, and the lines that wait to be appended.
-  const std::uint64_t run = std::uint64_t(options.searchRunBytes);
-  return threadsWithin(std::min(processors, kMostSearchWorkers), options.searchFoundBytesAhead,
+  const std::uint64_t run = std::uint64_t(search.runBytes);
+  return threadsWithin(std::min(processors, kMostSearchWorkers), search.foundBytesAhead,
                        threadStackBytes() + 2 * run, processMemoryBounds());
 }
 
@@ -96,15 +96,15 @@ struct SearchOrSpanRun : PipelineRun {
 class FileSearchJob : public RunJob {
  public:
   FileSearchJob(const ByteSource& source, std::uint64_t sizeAtStart, const WalkOptions& options,
-                const SearchPattern& pattern)
+                const SearchOptions& search, const SearchPattern& pattern)
       : source_(source),
         sizeAtStart_(sizeAtStart),
-        runBytes_(std::max(options.searchRunBytes, kLeastRunBytes)),
+        runBytes_(std::max(search.runBytes, kLeastRunBytes)),
         maxLineBytes_(options.maxLineBytes),
         pattern_(pattern),
         next_(source.startOffset()),
         nextToTell_(source.startOffset()),
-        budget_(options.searchFoundBytesAhead) {}
+        budget_(search.foundBytesAhead) {}
 
   // A run reads on for a long line only once every run before it is told, so that no more
   // than one long line at a time waits in the runs to be appended (the next run to be told
@@ -178,9 +178,10 @@ class FileSearchJob : public RunJob {
 // Searches `file` in runs through `pipeline`, appending the lines found in order, and tells
 // the walk how its reading ended; later runs are dropped after one whose reading failed.
 WalkEnd searchInParallel(OpenedCatalogue& file, RunPipeline& pipeline, const SearchPattern& pattern,
-                         ResultList& results, const WalkOptions& options) {
+                         ResultList& results, const WalkOptions& options,
+                         const SearchOptions& search) {
   const ByteSource& source = file.reader.source();
-  FileSearchJob job(source, file.reader.sizeAtStart(), options, pattern);
+  FileSearchJob job(source, file.reader.sizeAtStart(), options, search, pattern);
   FileReadEnd read{0, false, options.maxLineBytes, 0, source.startOffset()};
   bool cancelled = false;
   const RunPipeline::End end = pipeline.process(job, [&](PipelineRun& pipelineRun) {
@@ -214,14 +215,15 @@ class SpanSearchJob : public RunJob {
   static constexpr std::size_t kMostFiles = 4096;
 
   SpanSearchJob(const std::vector<std::string>& names, std::size_t first, std::uint64_t large,
-                const WalkOptions& options, const SearchPattern& pattern)
+                const WalkOptions& options, const SearchOptions& search,
+                const SearchPattern& pattern)
       : names_(names),
         next_(first),
         large_(large),
-        runBytes_(std::max(options.searchRunBytes, kLeastRunBytes)),
+        runBytes_(std::max(search.runBytes, kLeastRunBytes)),
         options_(options),
         pattern_(pattern),
-        budget_(options.searchFoundBytesAhead) {}
+        budget_(search.foundBytesAhead) {}
 
   void dropping() override { budget_.drop(); }
   // Called as `run`'s lines have been appended, or dropped: their memory goes back.
@@ -364,14 +366,14 @@ class SpanTeller {
 }  // namespace
 
 WalkEnd runLineSearch(CatalogueList& list, const SearchPattern& pattern, ResultList& results,
-                      MessageBox& messages, WalkOptions options) {
+                      MessageBox& messages, WalkOptions options, const SearchOptions& search) {
   list.select(-1);
   results.clear();
   const int startIndex = list.selectedIndex();
 
   options.output = results.outputFile();
-  const int workers = searchWorkersFor(options);
-  const std::uint64_t large = 2 * std::uint64_t(std::max(options.searchRunBytes, kLeastRunBytes));
+  const int workers = searchWorkersFor(search);
+  const std::uint64_t large = 2 * std::uint64_t(std::max(search.runBytes, kLeastRunBytes));
   // Started at the first entry; it outlives none of this function.
   std::optional<RunPipeline> pipeline;
   bool parallel = true;
@@ -406,7 +408,8 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchPattern& pattern, ResultL
     }
     RunPipeline* const runs = started(makeRun);
     if (!runs) return WalkEnd::kDone;
-    SpanSearchJob job(*names, static_cast<std::size_t>(index - base), large, options, pattern);
+    SpanSearchJob job(*names, static_cast<std::size_t>(index - base), large, options, search,
+                      pattern);
     SpanTeller teller(list, messages, results, options, base, walkDone);
     const RunPipeline::End end = runs->process(job, [&](PipelineRun& pipelineRun) {
       SpanRun& run = static_cast<SearchOrSpanRun&>(pipelineRun).span;
@@ -426,7 +429,7 @@ WalkEnd runLineSearch(CatalogueList& list, const SearchPattern& pattern, ResultL
         const CatalogueReader& reader = file.reader;
         if (reader.source().readsAt() && reader.sizeAtStart() >= large) {
           if (RunPipeline* const runs = started(makeRun))
-            return searchInParallel(file, *runs, pattern, results, options);
+            return searchInParallel(file, *runs, pattern, results, options, search);
         }
         return readRuns(
             file,

@@ -11,13 +11,14 @@
 #include "line_scan_kernels.h"
 #include "message_box.h"
 #include "result_list.h"
+#include "search_options.h"
 #include "search_pattern.h"
 
 namespace sorvelin {
 
 // Empties `results`, then appends every catalogue line that holds `pattern` (as
 // forEachMatchingLine() finds them), in walk order.
-// A large file is read and searched in runs on the options' searchWorkers threads, its lines
+// A large file is read and searched in runs on `search`'s workers threads, its lines
 // appended in order on the calling thread all the same.
 // A catalogue file that cannot be read, or holds a line longer than the options' maxLineBytes,
 // is reported and searched up to there. For want of descriptors or memory the search ends
@@ -25,7 +26,8 @@ namespace sorvelin {
 // is asked to stop. The file that `results` is written to is not searched but reported.
 // Returns how the walk ended.
 WalkEnd runLineSearch(CatalogueList& list, const SearchPattern& pattern, ResultList& results,
-                      MessageBox& messages, WalkOptions options = {});
+                      MessageBox& messages, WalkOptions options = {},
+                      const SearchOptions& search = {});
 
 // Calls `onMatch(std::string_view line)`, once each and in order, with every line of `run`
 // (whole lines as CatalogueReader gives them) that holds `text`; an empty text is held by every

@@ -46,16 +46,22 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
   return out;
 }
 
+// How a search is made: the options of its walk and its own.
+struct Way {
+  WalkOptions walk;
+  SearchOptions search;
+};
+
 Outcome searchWith(CatalogueOpener& opener, const std::vector<std::string>& names,
-                   const std::string& text, WalkOptions options, ResultList* into = nullptr) {
+                   const std::string& text, Way way, ResultList* into = nullptr) {
   CallLog log;
   FakeCatalogueList list(names, log);
   FakeResultList fake(log);
   ResultList& results = into ? *into : fake;
   RecordingMessageBox messages(log);
-  options.opener = &opener;
+  way.walk.opener = &opener;
   Outcome outcome;
-  outcome.end = runLineSearch(list, SearchPattern{text}, results, messages, options);
+  outcome.end = runLineSearch(list, SearchPattern{text}, results, messages, way.walk, way.search);
   outcome.rows = fake.lines;
   for (const testing::Message& message : messages.shown)
     outcome.messages.push_back(message.kind + ": " + message.text);
@@ -63,22 +69,22 @@ Outcome searchWith(CatalogueOpener& opener, const std::vector<std::string>& name
 }
 
 // The search through the catalogue reader, on the calling thread.
-WalkOptions oneThread() {
-  WalkOptions options;
-  options.searchWorkers = 0;
-  options.searchRunBytes = std::size_t(1) << 40;  // no file is large
-  return options;
+Way oneThread() {
+  Way way;
+  way.search.workers = 0;
+  way.search.runBytes = std::size_t(1) << 40;  // no file is large
+  return way;
 }
 
 // Runs of `runBytes` on `workers` threads, with the lines found let ahead as by default, or
 // as `foundBytesAhead` says: 1 begins no run while the lines of another wait to be appended.
-WalkOptions inRuns(int workers, std::size_t runBytes,
-                   std::size_t foundBytesAhead = WalkOptions{}.searchFoundBytesAhead) {
-  WalkOptions options;
-  options.searchWorkers = workers;
-  options.searchRunBytes = runBytes;
-  options.searchFoundBytesAhead = foundBytesAhead;
-  return options;
+Way inRuns(int workers, std::size_t runBytes,
+           std::size_t foundBytesAhead = SearchOptions{}.foundBytesAhead) {
+  Way way;
+  way.search.workers = workers;
+  way.search.runBytes = runBytes;
+  way.search.foundBytesAhead = foundBytesAhead;
+  return way;
 }
 
 // Lines of every shape the line rules tell apart, with the text now and then, joined by every
@@ -176,10 +182,10 @@ TEST(ParallelSearch, ManySmallFilesReportTheirProblemsInTheirPlace) {
   MemoryCatalogues opener(files);
   for (const std::size_t runBytes : {std::size_t(64), std::size_t(1) << 20}) {
     SCOPED_TRACE(runBytes);
-    WalkOptions one = oneThread();
-    WalkOptions runs = inRuns(3, runBytes);
-    one.maxLineBytes = runs.maxLineBytes = 1000;
-    one.blockSize = runs.blockSize = 100;
+    Way one = oneThread();
+    Way runs = inRuns(3, runBytes);
+    one.walk.maxLineBytes = runs.walk.maxLineBytes = 1000;
+    one.walk.blockSize = runs.walk.blockSize = 100;
     const Outcome expected = searchWith(opener, names, "ab", one);
     ASSERT_EQ(expected.messages.size(), 2u);
     EXPECT_EQ(searchWith(opener, names, "ab", runs), expected);
@@ -191,10 +197,10 @@ TEST(ParallelSearch, ALineLongerThanTheLimitIsReportedAfterTheLinesBefore) {
   const Files files = {{"a.sorv", "ab 1\r\nab 2\r\n" + std::string(20000, 'a') + "b\r\nab 4\r\n"},
                        {"b.sorv", "ab 5\r\n"}};
   MemoryCatalogues opener(files);
-  WalkOptions one = oneThread();
-  WalkOptions runs = inRuns(2, 100);
-  one.maxLineBytes = runs.maxLineBytes = 1000;
-  one.blockSize = 100;  // a line is held to the limit only as it outgrows a read
+  Way one = oneThread();
+  Way runs = inRuns(2, 100);
+  one.walk.maxLineBytes = runs.walk.maxLineBytes = 1000;
+  one.walk.blockSize = 100;  // a line is held to the limit only as it outgrows a read
   const Outcome expected = searchWith(opener, {"a.sorv", "b.sorv"}, "ab", one);
   ASSERT_EQ(expected.rows, (Lines{"ab 1", "ab 2", "ab 5"}));
   ASSERT_EQ(expected.messages.size(), 1u);
@@ -325,16 +331,15 @@ TEST(ParallelSearch, AStoppedSearchKeepsItsRowsInOrder) {
   const Outcome all = searchWith(opener, {"a.sorv", "b.sorv"}, "a", oneThread());
   ASSERT_GT(all.rows.size(), 1000u);
   for (const std::size_t stopAt : {std::size_t(1), std::size_t(500), all.rows.size() - 1}) {
-    for (const std::size_t foundBytesAhead :
-         {std::size_t(1), WalkOptions{}.searchFoundBytesAhead}) {
+    for (const std::size_t foundBytesAhead : {std::size_t(1), SearchOptions{}.foundBytesAhead}) {
       SCOPED_TRACE("stopped at " + std::to_string(stopAt) + ", " + std::to_string(foundBytesAhead) +
                    " bytes ahead");
       CallLog log;
       WalkProgress progress;
       StoppingResults results(log, progress, stopAt);
-      WalkOptions options = inRuns(4, 200, foundBytesAhead);
-      options.progress = &progress;
-      const Outcome outcome = searchWith(opener, {"a.sorv", "b.sorv"}, "a", options, &results);
+      Way way = inRuns(4, 200, foundBytesAhead);
+      way.walk.progress = &progress;
+      const Outcome outcome = searchWith(opener, {"a.sorv", "b.sorv"}, "a", way, &results);
       EXPECT_EQ(outcome.end, WalkEnd::kCancelled);
       ASSERT_GE(results.lines.size(), stopAt);
       ASSERT_LT(results.lines.size(), all.rows.size());

@@ -72,12 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sorvelin::testing::RecordingMessageBox messages(searchLog);
     sorvelin::WalkOptions options;
     options.opener = &files;
-    options.searchWorkers = workers;
-    options.searchRunBytes = 16 + data[0] % 64;
+    sorvelin::SearchOptions searchOptions;
+    searchOptions.workers = workers;
+    searchOptions.runBytes = 16 + data[0] % 64;
     // Now and then no run is begun while the lines of another wait.
-    if (data[0] & 0x40) options.searchFoundBytesAhead = 1;
+    if (data[0] & 0x40) searchOptions.foundBytesAhead = 1;
     sorvelin::runLineSearch(list, sorvelin::SearchPattern{std::string(text)}, found, messages,
-                            options);
+                            options, searchOptions);
     check(messages.shown.empty(), "a file in memory is read to its end");
     return found.lines;
   };
