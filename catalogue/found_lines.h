@@ -17,8 +17,8 @@ class FoundLines {
  public:
   // Lines at least this long are not copied when they may be referred to.
   static constexpr std::size_t kReferredSize = 64 * 1024;
-  // Keeps the memory for the next lines: the search's runs are used again in the order they
-  // were last used, so the few that found many lines are the ones that find the next.
+  // Keeps the memory for the next lines: the pipeline hands out the run freed last first, so
+  // the few runs that hold much memory are the ones used again.
   void clear() {
     copied_.clear();
     rows_.clear();
@@ -71,11 +71,12 @@ class FoundBytesBudget {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return dropped_ || held_ <= bytes_; });
   }
-  // `bytes` more wait to be appended, or fewer: once they are.
+  // Lines of `bytes` more wait to be appended.
   void add(std::size_t bytes) {
     const std::lock_guard<std::mutex> lock(mutex_);
     held_ += bytes;
   }
+  // Lines of `bytes` that waited have been appended.
   void release(std::size_t bytes) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);

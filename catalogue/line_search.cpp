@@ -21,7 +21,7 @@ namespace {
 // More threads read no faster: the kernel's copies into them contend (measured).
 constexpr int kMostSearchWorkers = 8;
 // Runs on their way for each worker, so that one the system holds up a while keeps the others
-// waiting for few (measured on the rare text: 3 took a quarter longer than 8); the lines found
+// waiting for few (measured on the rare text: 3 took a third longer than 8); the lines found
 // in them are held to the search options' foundBytesAhead.
 constexpr std::size_t kRunsPerWorker = 8;
 // The fewest files from an entry on that are searched in spans side by side.
