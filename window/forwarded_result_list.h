@@ -3,18 +3,19 @@
 #include <QElapsedTimer>
 #include <cstddef>
 #include <memory>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "byte_list_model.h"
 #include "result_list.h"
+#include "row_blocks.h"
 #include "window_calls.h"
 
 namespace sorvelin {
 
 // The result list of a background operation: rows are gathered on the operation's thread and reach
-// `rows` on the window's thread in batches, in order; a batch goes before every call the operation
-// makes after it (WindowCalls::setBeforeEachCall) and at flush(), and is shown then. Meanwhile the
+// `rows` on the window's thread in batches, in order, which `rows` takes as they are, copying no
+// row; a batch goes before every call the operation makes after it
+// (WindowCalls::setBeforeEachCall) and at flush(), and is shown then. Meanwhile the
 // rows are shown every kShowInterval at most, and only once the rows held back are a good
 // share of those shown, because each showing lays out every row of the list anew.
 class ForwardedResultList : public ResultList {
@@ -35,10 +36,6 @@ class ForwardedResultList : public ResultList {
   void flush() { pass(true); }
 
  private:
-  struct Batch {
-    std::string bytes;              // the rows back to back
-    std::vector<std::size_t> ends;  // where each row ends in bytes
-  };
   // What the window's thread knows of the rows it has shown.
   struct Shown {
     QElapsedTimer sinceShown;  // since rows were last shown
@@ -50,7 +47,7 @@ class ForwardedResultList : public ResultList {
 
   ByteListModel& rows_;
   WindowCalls& calls_;
-  Batch batch_;
+  RowBlocks batch_;
   std::shared_ptr<Shown> shown_;
 };
 
