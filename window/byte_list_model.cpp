@@ -11,10 +11,9 @@
 namespace sorvelin {
 namespace {
 
-// Freed memory amid memory still used stays resident, free() giving back only the heap's top:
-// the rows' blocks were taken among the buffers of the operation that found them, and rows the
-// next operation finds may come from another of the allocator's arenas. malloc_trim() gives
-// back the whole pages of every free chunk, in every arena.
+// Freed memory amid memory still used stays resident, free() giving back only the heap's top,
+// and the rows' blocks were taken among the buffers of the operation that found them.
+// malloc_trim() gives back the whole pages of every free chunk, in every arena.
 void giveFreedPagesBack() {
 #if defined(__GLIBC__)
   ::malloc_trim(0);
@@ -43,6 +42,18 @@ void ByteListModel::clear() {
   rows_ = RowBlocks();
   shownRows_ = 0;
   endResetModel();
+  releaseSpareBlocks();
+}
+
+void ByteListModel::clearKeepingBlocks() {
+  beginResetModel();
+  spare_->keep(std::move(rows_));
+  shownRows_ = 0;
+  endResetModel();
+}
+
+void ByteListModel::releaseSpareBlocks() {
+  spare_->release();
   giveFreedPagesBack();
 }
 

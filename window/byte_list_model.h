@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "code_page.h"
@@ -35,6 +36,13 @@ class ByteListModel : public QAbstractListModel {
   // Removes every row, held-back ones too, and gives all their memory back, to the system
   // too where the allocator can be asked to.
   void clear();
+  // Removes every row as clear() does, but keeps their blocks for rows built with
+  // spareBlocks(), until releaseSpareBlocks() or clear().
+  void clearKeepingBlocks();
+  // Where rows built for this list take the blocks it kept first; from any thread.
+  std::shared_ptr<SpareBlocks> spareBlocks() const { return spare_; }
+  // Gives the memory of the blocks kept and not taken back, as clear() does.
+  void releaseSpareBlocks();
   // Appends a copy of `bytes` as the last row; it shows once its batch is inserted.
   void append(std::string_view bytes);
   // As append(), but the row is held back until flush(), however many rows are held.
@@ -49,12 +57,14 @@ class ByteListModel : public QAbstractListModel {
 
   // Bytes of row `row` (0 to rowCount() - 1), whole.
   std::string_view bytesAt(int row) const { return rows_.bytesAt(row); }
-  // Bytes of memory the rows take, with their offsets and the room not yet used.
-  std::size_t heldBytes() const { return rows_.heldBytes(); }
+  // Bytes of memory the rows take, with their offsets, the room not yet used and the blocks
+  // kept.
+  std::size_t heldBytes() const { return rows_.heldBytes() + spare_->heldBytes(); }
 
  private:
   CodePage page_;
-  RowBlocks rows_;     // held-back rows included
+  RowBlocks rows_;  // held-back rows included
+  std::shared_ptr<SpareBlocks> spare_ = std::make_shared<SpareBlocks>();
   int shownRows_ = 0;  // rows the views know of
 };
 

@@ -50,6 +50,7 @@ class ByteListModelTest : public QObject {
   void insertsAppendedRowsInBatches();
   void takesRowsBuiltElsewhere_data();
   void takesRowsBuiltElsewhere();
+  void newRowsFillTheBlocksKept();
   void clearDropsHeldBackRowsToo();
 };
 
@@ -286,6 +287,47 @@ void ByteListModelTest::takesRowsBuiltElsewhere() {
   // offsets (two bytes each, four as their list grows) and the blocks' own list.
   QVERIFY2(model.heldBytes() <= bytes + 4 * expected.size() + ByteListModel::kBlockBytes + 4096,
            qPrintable(QStringLiteral("%1 held for %2").arg(model.heldBytes()).arg(bytes)));
+}
+
+void ByteListModelTest::newRowsFillTheBlocksKept() {
+  constexpr std::size_t kBlock = ByteListModel::kBlockBytes;
+  ByteListModel model;
+  // Blocks of rows of a tenth of a block, one of a long row, and the last one filled by a
+  // tenth.
+  for (const std::string& row : rowsOf(41, kBlock / 10)) model.appendHeldBack(row);
+  model.appendHeldBack(std::string(3 * kBlock, 'L'));
+  model.flush();
+  const std::size_t filled = model.heldBytes();
+  model.clearKeepingBlocks();
+  QCOMPARE(model.rowCount(), 0);
+  // The long row's block and the small last one are freed, the four others kept.
+  QVERIFY2(model.heldBytes() <= 4 * kBlock + 4096,
+           qPrintable(QStringLiteral("%1 held, %2 before").arg(model.heldBytes()).arg(filled)));
+  QVERIFY2(model.heldBytes() >= 4 * (kBlock - kBlock / 10),
+           qPrintable(QStringLiteral("%1 held, %2 before").arg(model.heldBytes()).arg(filled)));
+  const std::size_t kept = model.heldBytes();
+
+  // New rows fill the blocks kept before they take new memory.
+  const std::vector<std::string> rows = rowsOf(2000, 76);  // two blocks and a half
+  sorvelin::RowBlocks built(model.spareBlocks());
+  for (const std::string& row : rows) built.append(row);
+  model.appendHeldBack(std::move(built));
+  model.flush();
+  QCOMPARE(model.rowCount(), int(rows.size()));
+  for (int row = 0; row < model.rowCount(); ++row)
+    QVERIFY2(model.bytesAt(row) == rows[std::size_t(row)], qPrintable(QString::number(row)));
+  QVERIFY2(model.heldBytes() <= kept + 4 * rows.size() + 4096,
+           qPrintable(QStringLiteral("%1 held, %2 kept").arg(model.heldBytes()).arg(kept)));
+
+  // The block not taken goes; clear() then leaves nothing.
+  const std::size_t withSpare = model.heldBytes();
+  model.releaseSpareBlocks();
+  QVERIFY2(model.heldBytes() + kBlock / 2 <= withSpare,
+           qPrintable(QStringLiteral("%1 held, %2 before").arg(model.heldBytes()).arg(withSpare)));
+  QCOMPARE(model.rowCount(), int(rows.size()));
+  model.clearKeepingBlocks();
+  model.clear();
+  QCOMPARE(model.heldBytes(), std::size_t(0));
 }
 
 void ByteListModelTest::clearDropsHeldBackRowsToo() {

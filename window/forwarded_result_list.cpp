@@ -6,13 +6,22 @@
 namespace sorvelin {
 
 ForwardedResultList::ForwardedResultList(ByteListModel& rows, WindowCalls& calls)
-    : rows_(rows), calls_(calls), shown_(std::make_shared<Shown>()) {
+    : rows_(rows),
+      calls_(calls),
+      spare_(rows.spareBlocks()),
+      batch_(spare_),
+      shown_(std::make_shared<Shown>()) {
   shown_->sinceShown.start();
 }
 
 void ForwardedResultList::clear() {
-  batch_ = RowBlocks();
-  calls_.post([&rows = rows_] { rows.clear(); });
+  batch_ = RowBlocks(spare_);
+  calls_.post([&rows = rows_] { rows.clearKeepingBlocks(); });
+}
+
+void ForwardedResultList::finish() {
+  pass(true);
+  calls_.post([&rows = rows_] { rows.releaseSpareBlocks(); });
 }
 
 void ForwardedResultList::append(std::string_view line) {
@@ -25,7 +34,7 @@ void ForwardedResultList::pass(bool now) {
     if (now) calls_.post([&rows = rows_] { rows.flush(); });
     return;
   }
-  auto batch = std::make_shared<RowBlocks>(std::exchange(batch_, RowBlocks()));
+  auto batch = std::make_shared<RowBlocks>(std::exchange(batch_, RowBlocks(spare_)));
   calls_.post([&rows = rows_, batch, shown = shown_, now] {
     rows.appendHeldBack(std::move(*batch));
     const bool due =

@@ -24,7 +24,9 @@ void RowBlocks::append(std::string_view bytes) {
 void RowBlocks::append(RowBlocks&& rows) {
   if (rows.begins_.empty()) return;
   if (begins_.empty()) {
+    std::shared_ptr<SpareBlocks> spare = std::move(spare_);
     *this = std::move(rows);
+    spare_ = std::move(spare);
     rows = RowBlocks();
     return;
   }
@@ -46,6 +48,13 @@ void RowBlocks::makeRoomFor(std::size_t rowBytes) {
     const Block& last = blocks_.back();
     if (last.size < kBlockBytes && rowBytes <= last.capacity - last.size) return;
     closeLastBlock();
+  }
+  Block spare;
+  if (spare_ && spare_->take(rowBytes, spare)) {
+    spare.size = 0;
+    spare.firstRow = int(begins_.size());
+    blocks_.push_back(std::move(spare));
+    return;
   }
   const std::size_t capacity = std::max(rowBytes, kBlockBytes);
   std::unique_ptr<char, FreeBytes> bytes(static_cast<char*>(std::malloc(capacity)));
@@ -81,6 +90,40 @@ std::size_t RowBlocks::heldBytes() const {
       blocks_.capacity() * sizeof(Block) + begins_.capacity() * sizeof(std::uint16_t);
   for (const Block& block : blocks_) held += block.capacity;
   return held;
+}
+
+void SpareBlocks::keep(RowBlocks&& rows) {
+  RowBlocks given = std::move(rows);
+  rows = RowBlocks();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (RowBlocks::Block& block : given.blocks_) {
+    // A block much smaller would hold few rows; a longer row's is rare, and large.
+    if (block.capacity >= RowBlocks::kBlockBytes / 2 && block.capacity <= RowBlocks::kBlockBytes)
+      blocks_.push_back(std::move(block));
+  }
+}
+
+void SpareBlocks::release() {
+  std::vector<RowBlocks::Block> freed;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    freed.swap(blocks_);
+  }
+}
+
+std::size_t SpareBlocks::heldBytes() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::size_t held = blocks_.capacity() * sizeof(RowBlocks::Block);
+  for (const RowBlocks::Block& block : blocks_) held += block.capacity;
+  return held;
+}
+
+bool SpareBlocks::take(std::size_t bytes, RowBlocks::Block& block) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (blocks_.empty() || blocks_.back().capacity < bytes) return false;
+  block = std::move(blocks_.back());
+  blocks_.pop_back();
+  return true;
 }
 
 }  // namespace sorvelin
