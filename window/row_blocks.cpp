@@ -30,10 +30,12 @@ void RowBlocks::append(RowBlocks&& rows) {
     rows = RowBlocks();
     return;
   }
+  // Room first, so that nothing after it throws.
+  blocks_.reserve(blocks_.size() + rows.blocks_.size());
+  begins_.reserve(begins_.size() + rows.begins_.size());
   // Rows appended later go into the last block taken, so this one is done.
   closeLastBlock();
   const int firstRow = int(begins_.size());
-  blocks_.reserve(blocks_.size() + rows.blocks_.size());
   for (Block& block : rows.blocks_) {
     block.firstRow += firstRow;
     blocks_.push_back(std::move(block));
@@ -96,6 +98,12 @@ void SpareBlocks::keep(RowBlocks&& rows) {
   RowBlocks given = std::move(rows);
   rows = RowBlocks();
   const std::lock_guard<std::mutex> lock(mutex_);
+  // Without the room, the blocks are simply freed with `given`.
+  try {
+    blocks_.reserve(blocks_.size() + given.blocks_.size());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   for (RowBlocks::Block& block : given.blocks_) {
     // A block much smaller would hold few rows; a longer row's is rare, and large.
     if (block.capacity >= RowBlocks::kBlockBytes / 2 && block.capacity <= RowBlocks::kBlockBytes)

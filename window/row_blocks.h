@@ -71,6 +71,7 @@ class RowBlocks {
 class SpareBlocks {
  public:
   // Keeps the blocks of `rows` of about a block's size, frees the others; `rows` is left empty.
+  // Throws nothing.
   void keep(RowBlocks&& rows);
   // Frees every block kept.
   void release();
