@@ -47,7 +47,7 @@ void ByteListModel::clear() {
 
 void ByteListModel::clearKeepingBlocks() {
   beginResetModel();
-  spare_->keep(std::move(rows_));
+  spare_->keep(rows_);
   shownRows_ = 0;
   endResetModel();
 }

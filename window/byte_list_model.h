@@ -37,7 +37,7 @@ class ByteListModel : public QAbstractListModel {
   // too where the allocator can be asked to.
   void clear();
   // Removes every row as clear() does, but keeps their blocks for rows built with
-  // spareBlocks(), until releaseSpareBlocks() or clear().
+  // spareBlocks(), until releaseSpareBlocks() or clear(), and the room of their offsets.
   void clearKeepingBlocks();
   // Where rows built for this list take the blocks it kept first; from any thread.
   std::shared_ptr<SpareBlocks> spareBlocks() const { return spare_; }

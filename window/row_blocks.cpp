@@ -9,6 +9,18 @@
 
 namespace sorvelin {
 
+namespace {
+
+// Makes room in `list` for `more` elements, growing it as push_back() would, by half at least,
+// so that taking many small lists one after the other copies it a few times only.
+template <class List>
+void reserveMore(List& list, std::size_t more) {
+  const std::size_t needed = list.size() + more;
+  if (needed > list.capacity()) list.reserve(std::max(needed, list.capacity() * 2));
+}
+
+}  // namespace
+
 static_assert(RowBlocks::kBlockBytes - 1 <= std::numeric_limits<std::uint16_t>::max(),
               "a row's offset in its block must fit its type");
 
@@ -23,18 +35,11 @@ void RowBlocks::append(std::string_view bytes) {
 
 void RowBlocks::append(RowBlocks&& rows) {
   if (rows.begins_.empty()) return;
-  if (begins_.empty()) {
-    std::shared_ptr<SpareBlocks> spare = std::move(spare_);
-    *this = std::move(rows);
-    spare_ = std::move(spare);
-    rows = RowBlocks();
-    return;
-  }
   // Room first, so that nothing after it throws.
-  blocks_.reserve(blocks_.size() + rows.blocks_.size());
-  begins_.reserve(begins_.size() + rows.begins_.size());
+  reserveMore(blocks_, rows.blocks_.size());
+  reserveMore(begins_, rows.begins_.size());
   // Rows appended later go into the last block taken, so this one is done.
-  closeLastBlock();
+  if (!blocks_.empty()) closeLastBlock();
   const int firstRow = int(begins_.size());
   for (Block& block : rows.blocks_) {
     block.firstRow += firstRow;
@@ -94,17 +99,19 @@ std::size_t RowBlocks::heldBytes() const {
   return held;
 }
 
-void SpareBlocks::keep(RowBlocks&& rows) {
-  RowBlocks given = std::move(rows);
-  rows = RowBlocks();
+void SpareBlocks::keep(RowBlocks& rows) {
+  std::vector<RowBlocks::Block> given = std::move(rows.blocks_);
+  rows.blocks_.clear();
+  rows.begins_.clear();
+  rows.bytes_ = 0;
   const std::lock_guard<std::mutex> lock(mutex_);
   // Without the room, the blocks are simply freed with `given`.
   try {
-    blocks_.reserve(blocks_.size() + given.blocks_.size());
+    blocks_.reserve(blocks_.size() + given.size());
   } catch (const std::bad_alloc&) {
     return;
   }
-  for (RowBlocks::Block& block : given.blocks_) {
+  for (RowBlocks::Block& block : given) {
     // A block much smaller would hold few rows; a longer row's is rare, and large.
     if (block.capacity >= RowBlocks::kBlockBytes / 2 && block.capacity <= RowBlocks::kBlockBytes)
       blocks_.push_back(std::move(block));

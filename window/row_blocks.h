@@ -33,8 +33,7 @@ class RowBlocks {
   std::size_t bytes() const { return bytes_; }
   // Appends a copy of `bytes` as the last row.
   void append(std::string_view bytes);
-  // Appends the rows of `rows`, in order, taking their blocks; `rows` is left empty, and this
-  // keeps its own spare blocks.
+  // Appends the rows of `rows`, in order, taking their blocks; `rows` is left empty.
   void append(RowBlocks&& rows);
   // Bytes of row `row` (0 to rows() - 1), whole.
   std::string_view bytesAt(int row) const;
@@ -70,9 +69,9 @@ class RowBlocks {
 // Used from any thread.
 class SpareBlocks {
  public:
-  // Keeps the blocks of `rows` of about a block's size, frees the others; `rows` is left empty.
-  // Throws nothing.
-  void keep(RowBlocks&& rows);
+  // Keeps the blocks of `rows` of about a block's size, frees the others; `rows` is left
+  // empty, with the room of its offsets kept for the rows that come next. Throws nothing.
+  void keep(RowBlocks& rows);
   // Frees every block kept.
   void release();
   // Bytes of the blocks kept.
