@@ -10,6 +10,7 @@
 // "key value" lines. With --convert, clicks the CdCat and the Disclib button (Command3 and
 // Command2) alternately instead, after one warm-up round, and prints the median of each click
 // up to its "Log" message. Run it with QT_QPA_PLATFORM=offscreen.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QAbstractItemModel>
@@ -152,6 +153,9 @@ int main(int argc, char** argv) {
     if (round == 0) firstPeakKiB = peakResidentKiB();
     windowPeakKiB = std::max(windowPeakKiB, peakResidentKiB());
     core.push_back(coreSearch());
+    // What the core's search freed stays resident until asked back, and the peak restarted for
+    // the next click would start from it: it is the core's memory, not the window's.
+    ::malloc_trim(0);
   }
   const std::uint64_t heldKiB = residentKiB();
   // Without a restart, the peak is of the core's searches too.

@@ -163,7 +163,7 @@ struct BackgroundOperation::Run {
     } catch (const std::exception& e) {
       boxes.error(e.what());
     }
-    results.flush();
+    results.finish();
   }
 
   WalkProgress progress;

@@ -48,6 +48,9 @@ class ByteListModelTest : public QObject {
   void holdsLittleMoreThanTheBytes_data();
   void holdsLittleMoreThanTheBytes();
   void insertsAppendedRowsInBatches();
+  void takesRowsBuiltElsewhere_data();
+  void takesRowsBuiltElsewhere();
+  void newRowsFillTheBlocksKept();
   void clearDropsHeldBackRowsToo();
 };
 
@@ -235,6 +238,96 @@ void ByteListModelTest::insertsAppendedRowsInBatches() {
   QCOMPARE(next, kRows);
   for (int row : {0, ByteListModel::kBatchRows - 1, ByteListModel::kBatchRows, kRows - 1})
     QCOMPARE(model.index(row).data().toString(), QString::number(row));
+}
+
+void ByteListModelTest::takesRowsBuiltElsewhere_data() {
+  QTest::addColumn<std::vector<std::string>>("before");  // appended to the model one by one
+  QTest::addColumn<std::vector<std::string>>("built");   // built apart and taken whole
+  constexpr std::size_t kBlock = ByteListModel::kBlockBytes;
+  const std::vector<std::string> none;
+  const std::vector<std::string> spanningBlocks = rowsOf(3000, 76);
+  QTest::newRow("into an empty model") << none << spanningBlocks;
+  QTest::newRow("nothing built") << rowsOf(5, 10) << none;
+  QTest::newRow("after a block partly filled") << rowsOf(5, 10) << spanningBlocks;
+  QTest::newRow("after blocks, one partly filled") << spanningBlocks << spanningBlocks;
+  QTest::newRow("after a block filled to the byte") << rowsOf(2, kBlock / 2) << rowsOf(3, 7);
+  QTest::newRow("after a row longer than a block")
+      << std::vector<std::string>{std::string(kBlock + 3, 'L')} << rowsOf(4, 9);
+  QTest::newRow("empty rows") << std::vector<std::string>{"", "a", ""}
+                              << std::vector<std::string>{"", "", "b"};
+  QTest::newRow("rows longer than a block built")
+      << rowsOf(3, 5)
+      << std::vector<std::string>{"x", std::string(kBlock, 'y'), std::string(2 * kBlock, 'z'), "w"};
+}
+
+void ByteListModelTest::takesRowsBuiltElsewhere() {
+  QFETCH(std::vector<std::string>, before);
+  QFETCH(std::vector<std::string>, built);
+  ByteListModel model;
+  for (const std::string& row : before) model.appendHeldBack(row);
+  sorvelin::RowBlocks rows;
+  for (const std::string& row : built) rows.append(row);
+  model.appendHeldBack(std::move(rows));
+  QCOMPARE(rows.rows(), 0);
+  QCOMPARE(rows.heldBytes(), std::size_t(0));
+  // Rows appended after those taken come after them.
+  model.appendHeldBack("after");
+  model.flush();
+
+  std::vector<std::string> expected = before;
+  expected.insert(expected.end(), built.begin(), built.end());
+  expected.emplace_back("after");
+  QCOMPARE(model.rowCount(), int(expected.size()));
+  std::size_t bytes = 0;
+  for (int row = 0; row < model.rowCount(); ++row) {
+    QVERIFY2(model.bytesAt(row) == expected[std::size_t(row)], qPrintable(QString::number(row)));
+    bytes += expected[std::size_t(row)].size();
+  }
+  // A block done keeps no room: only the last block has room unused, the rest is the rows'
+  // offsets (two bytes each, four as their list grows) and the blocks' own list.
+  QVERIFY2(model.heldBytes() <= bytes + 4 * expected.size() + ByteListModel::kBlockBytes + 4096,
+           qPrintable(QStringLiteral("%1 held for %2").arg(model.heldBytes()).arg(bytes)));
+}
+
+void ByteListModelTest::newRowsFillTheBlocksKept() {
+  constexpr std::size_t kBlock = ByteListModel::kBlockBytes;
+  ByteListModel model;
+  // Blocks of rows of a tenth of a block, one of a long row, and the last one filled by a
+  // tenth.
+  for (const std::string& row : rowsOf(41, kBlock / 10)) model.appendHeldBack(row);
+  model.appendHeldBack(std::string(3 * kBlock, 'L'));
+  model.flush();
+  const std::size_t filled = model.heldBytes();
+  model.clearKeepingBlocks();
+  QCOMPARE(model.rowCount(), 0);
+  // The long row's block and the small last one are freed, the four others kept.
+  QVERIFY2(model.heldBytes() <= 4 * kBlock + 4096,
+           qPrintable(QStringLiteral("%1 held, %2 before").arg(model.heldBytes()).arg(filled)));
+  QVERIFY2(model.heldBytes() >= 4 * (kBlock - kBlock / 10),
+           qPrintable(QStringLiteral("%1 held, %2 before").arg(model.heldBytes()).arg(filled)));
+  const std::size_t kept = model.heldBytes();
+
+  // New rows fill the blocks kept before they take new memory.
+  const std::vector<std::string> rows = rowsOf(2000, 76);  // two blocks and a half
+  sorvelin::RowBlocks built(model.spareBlocks());
+  for (const std::string& row : rows) built.append(row);
+  model.appendHeldBack(std::move(built));
+  model.flush();
+  QCOMPARE(model.rowCount(), int(rows.size()));
+  for (int row = 0; row < model.rowCount(); ++row)
+    QVERIFY2(model.bytesAt(row) == rows[std::size_t(row)], qPrintable(QString::number(row)));
+  QVERIFY2(model.heldBytes() <= kept + 4 * rows.size() + 4096,
+           qPrintable(QStringLiteral("%1 held, %2 kept").arg(model.heldBytes()).arg(kept)));
+
+  // The block not taken goes; clear() then leaves nothing.
+  const std::size_t withSpare = model.heldBytes();
+  model.releaseSpareBlocks();
+  QVERIFY2(model.heldBytes() + kBlock / 2 <= withSpare,
+           qPrintable(QStringLiteral("%1 held, %2 before").arg(model.heldBytes()).arg(withSpare)));
+  QCOMPARE(model.rowCount(), int(rows.size()));
+  model.clearKeepingBlocks();
+  model.clear();
+  QCOMPARE(model.heldBytes(), std::size_t(0));
 }
 
 void ByteListModelTest::clearDropsHeldBackRowsToo() {
