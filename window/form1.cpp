@@ -302,9 +302,9 @@ void Form1::search() {
   run_->start(
       [pattern = searchText_->pattern()](CatalogueList& list, MessageBox& messages,
                                          ResultList& results, const WalkOptions& options) {
-        WalkOptions searchOptions = options;
-        searchOptions.searchFoundBytesAhead = kSearchFoundBytesAhead;
-        return runLineSearch(list, pattern, results, messages, searchOptions);
+        SearchOptions search;
+        search.foundBytesAhead = kSearchFoundBytesAhead;
+        return runLineSearch(list, pattern, results, messages, options, search);
       },
       QStringLiteral("Searching"));
 }
