@@ -18,7 +18,7 @@ namespace sorvelin {
 
 // Empties `results`, then appends every catalogue line that holds `pattern` (as
 // forEachMatchingLine() finds them), in walk order.
-// A large file is read and searched in runs on `search`'s workers threads, its lines
+// A large file is read and searched in runs on `search.workers` threads, its lines
 // appended in order on the calling thread all the same.
 // A catalogue file that cannot be read, or holds a line longer than the options' maxLineBytes,
 // is reported and searched up to there. For want of descriptors or memory the search ends
